@@ -1,0 +1,242 @@
+// dump.cpp - reads the binary table strictly forward: the header, then group
+// by group, one record at a time. Each record is checked in full before any
+// of it is printed, so a corrupt file never yields half a line.
+#include "dump.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "command_line.h"
+#include "format.h"
+#include "messages.h"
+#include "output.h"
+
+namespace {
+
+// One record without its entry_length word. The word allows 65535, so the
+// largest record is 65533 bytes; the buffer takes any record whole.
+std::uint8_t record_buffer[65536];
+// The text of one entry line, filled anew for every entry.
+std::string line;
+// Read buffer of the table file: large blocks for large tables.
+char stream_buffer[1 << 16];
+
+enum class Read { Ok, Short, Failed };
+
+// Reads exactly size bytes; Short when the file ends first.
+Read read_exact(std::FILE* file, void* buffer, std::size_t size) {
+  if (std::fread(buffer, 1, size, file) == size) return Read::Ok;
+  return std::ferror(file) ? Read::Failed : Read::Short;
+}
+
+void print_comment_block(const char* bntfile) {
+  out_text(TXT_COMMENT_1);
+  out_text(TXT_COMMENT_2);
+  out_printf(TXT_COMMENT_3, program_name, program_version);
+  out_printf(TXT_COMMENT_4, program_name, (run_options & OPT_HIDDEN) ? "-dx" : "-d", bntfile);
+  out_text(TXT_COMMENT_5);
+  out_printf(TXT_COMMENT_6, SECTION_ATTRIBUTE);
+  out_text(TXT_COMMENT_7);
+  out_text(TXT_COMMENT_8);
+  out_text(TXT_COMMENT_9);
+  out_text(TXT_COMMENT_10);
+  out_text(TXT_COMMENT_11);
+  out_text(TXT_COMMENT_12);
+  out_text(TXT_COMMENT_13);
+  out_text(TXT_COMMENT_14);
+  out_printf(TXT_COMMENT_15, SECTION_CONVERSION);
+  out_text(TXT_COMMENT_16);
+  out_text(TXT_COMMENT_17);
+  out_text(TXT_COMMENT_18);
+  out_text(TXT_COMMENT_19);
+  out_text(TXT_COMMENT_20);
+  out_text(TXT_COMMENT_21);
+  out_text(TXT_COMMENT_22);
+  out_text(TXT_COMMENT_23);
+  out_text(TXT_COMMENT_24);
+  out_text(TXT_COMMENT_25);
+  out_text(TXT_COMMENT_26);
+  out_text(TXT_COMMENT_27);
+  out_text(TXT_COMMENT_28);
+  out_text(TXT_COMMENT_29);
+  out_text("\n");
+}
+
+void append_escaped(std::string& out, unsigned char c) {
+  if (is_escaped_byte(c)) out += '\\';
+  out += static_cast<char>(c);
+}
+
+void append_letters(std::string& out, std::uint8_t attr, const AttributeLetter* letters,
+                    std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (attr & letters[i].bit) out += letters[i].letter;
+}
+
+void print_attribute_section() {
+  out_text(SECTION_ATTRIBUTE);
+  out_text("\n");
+  for (int b = 0; b < 256; ++b) {
+    std::uint8_t attr = table_header.char_attr_table[b];
+    if (attr == 0) continue;
+    line.clear();
+    append_escaped(line, static_cast<unsigned char>(b));
+    line += " = ";
+    append_letters(line, attr, CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS));
+    line += '\n';
+    out_write(line.data(), line.size());
+  }
+}
+
+// The fixed fields of a record, once it is known to be sound.
+struct Record {
+  std::size_t roma_length;
+  std::uint8_t conv_attr;
+  unsigned candidate_count;
+};
+
+// A record of size bytes is sound when its fixed fields fit and every
+// candidate (length byte, bytes, terminator) lies inside it. Slack bytes after
+// the last candidate are allowed.
+bool check_record(const std::uint8_t* rec, std::size_t size, Record& out) {
+  std::size_t r = rec[0];
+  if (size < r + 5) return false;
+  out.roma_length = r;
+  out.conv_attr = rec[r + 2];
+  out.candidate_count = read_le16(rec + r + 3);
+  std::size_t pos = r + 5;
+  for (unsigned i = 0; i < out.candidate_count; ++i) {
+    if (pos + 1 > size) return false;
+    std::size_t k = rec[pos];
+    if (pos + 1 + k + 1 > size) return false;
+    pos += k + 2;
+  }
+  return true;
+}
+
+// Candidates keep their two-byte characters whole, so that a second byte 0x5C
+// (ソ, 表) reads back as part of its character. A lead byte that ends its
+// candidate gets a backslash, or the reader would pair it with the blank after.
+void append_candidate(std::string& out, const std::uint8_t* cand, std::size_t k) {
+  for (std::size_t i = 0; i < k; ++i) {
+    unsigned char c = cand[i];
+    if (is_lead_byte(c)) {
+      if (i + 1 < k) {
+        out += static_cast<char>(c);
+        out += static_cast<char>(cand[++i]);
+      } else {
+        out += '\\';
+        out += static_cast<char>(c);
+      }
+    } else {
+      append_escaped(out, c);
+    }
+  }
+}
+
+void print_entry(const std::uint8_t* rec, const Record& f) {
+  line.clear();
+  for (std::size_t i = 0; i < f.roma_length; ++i) append_escaped(line, rec[1 + i]);
+  if (f.conv_attr != 0) {
+    line += " /";
+    append_letters(line, f.conv_attr, CONV_ATTR_LETTERS, std::size(CONV_ATTR_LETTERS));
+  }
+  line += " =";
+  std::size_t pos = f.roma_length + 5;
+  for (unsigned i = 0; i < f.candidate_count; ++i) {
+    std::size_t k = rec[pos];
+    line += ' ';
+    append_candidate(line, rec + pos + 1, k);
+    pos += k + 2;
+  }
+  line += '\n';
+  out_write(line.data(), line.size());
+}
+
+enum class Section { Done, Corrupt, ReadFailed };
+
+// Moves to table_offset. Forward offsets are read past rather than sought,
+// so the file is read strictly forward; an offset past the end leaves the
+// file at its end, and the section is empty.
+Section go_to_table(std::FILE* file, std::uint16_t table_offset) {
+  if (table_offset < TABLE_HEADER_SIZE)
+    return std::fseek(file, table_offset, SEEK_SET) == 0 ? Section::Done : Section::ReadFailed;
+  std::size_t skip = table_offset - TABLE_HEADER_SIZE;
+  if (skip > 0 && read_exact(file, record_buffer, skip) == Read::Failed) return Section::ReadFailed;
+  return Section::Done;
+}
+
+Section print_conversion_section(std::FILE* file) {
+  bool hidden = (run_options & OPT_HIDDEN) != 0;
+  for (;;) {
+    std::uint8_t word[2];
+    Read got = read_exact(file, word, 2);
+    // A file that ends here, even with one byte left, ends the section.
+    if (got == Read::Failed) return Section::ReadFailed;
+    if (got == Read::Short) return Section::Done;
+    std::uint16_t count_word = read_le16(word);
+    if (count_word == 0xFFFF) return Section::Done;
+    auto group_entry_count = static_cast<std::int16_t>(count_word);
+    for (int i = 0; i < group_entry_count; ++i) {
+      got = read_exact(file, word, 2);
+      if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
+      std::size_t entry_length = read_le16(word);
+      if (entry_length < 7) return Section::Corrupt;
+      std::size_t size = entry_length - 2;
+      got = read_exact(file, record_buffer, size);
+      if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
+      Record fields;
+      if (!check_record(record_buffer, size, fields)) return Section::Corrupt;
+      if (!hidden && (fields.conv_attr & CONV_ATTR_H)) continue;
+      print_entry(record_buffer, fields);
+    }
+    if (out_write_failed()) return Section::Done;  // main reports the lost output
+  }
+}
+
+}  // namespace
+
+int dump_table(const char* bntfile) {
+  std::FILE* file = std::fopen(bntfile, "rb");
+  if (file == nullptr) {
+    out_printf(TXT_ERR_OPEN, bntfile);
+    return 1;
+  }
+  std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
+
+  std::uint8_t header_bytes[TABLE_HEADER_SIZE];
+  Read got = read_exact(file, header_bytes, sizeof header_bytes);
+  if (got != Read::Ok) {
+    // A directory opens but cannot be read; a short file is no table at all.
+    if (got == Read::Failed)
+      out_printf(TXT_ERR_OPEN, bntfile);
+    else
+      out_text(TXT_ERR_CORRUPT);
+    std::fclose(file);
+    return 1;
+  }
+  table_header = header_from_bytes(header_bytes);
+  if (std::memcmp(table_header.magic, TABLE_MAGIC, TABLE_MAGIC_SIZE) != 0) {
+    out_text(TXT_ERR_VERSION);
+    std::fclose(file);
+    return 1;
+  }
+
+  print_comment_block(bntfile);
+  print_attribute_section();
+  out_text("\n");
+  out_text(SECTION_CONVERSION);
+  out_text("\n");
+
+  Section result = go_to_table(file, table_header.table_offset);
+  if (result == Section::Done) result = print_conversion_section(file);
+  std::fclose(file);
+  switch (result) {
+    case Section::Done: return 0;
+    case Section::Corrupt: out_text(TXT_ERR_CORRUPT); return 1;
+    case Section::ReadFailed: out_printf(TXT_ERR_OPEN, bntfile); return 1;
+  }
+  return 1;
+}

@@ -1,0 +1,77 @@
+// output.cpp - the CR LF text stream. Bytes are collected in a buffer and
+// handed to the stream in large blocks, so a dump of a large table costs one
+// fwrite per block rather than one call per byte.
+#include "output.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::FILE* out_stream = stdout;
+bool write_failed = false;
+
+// Room for one block; flushed when it cannot take two more bytes (a line feed
+// becomes two).
+char out_buffer[1 << 16];
+std::size_t out_used = 0;
+
+void drain() {
+  if (out_used == 0) return;
+  if (std::fwrite(out_buffer, 1, out_used, out_stream) != out_used) write_failed = true;
+  out_used = 0;
+}
+
+}  // namespace
+
+void set_output(std::FILE* stream) {
+  out_stream = stream;
+  out_used = 0;
+  write_failed = false;
+}
+
+void out_write(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (out_used + 2 > sizeof out_buffer) drain();
+    if (bytes[i] == '\n') out_buffer[out_used++] = '\r';
+    out_buffer[out_used++] = bytes[i];
+  }
+}
+
+void out_char(char c) { out_write(&c, 1); }
+
+void out_text(const char* text) { out_write(text, std::strlen(text)); }
+
+int out_printf(const char* format, ...) {
+  char small[512];
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    write_failed = true;
+    return length;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    out_write(small, static_cast<std::size_t>(length));
+  } else {
+    // A long file name: format again into a buffer of the right size.
+    std::string large(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&large[0], large.size(), format, again);
+    out_write(large.data(), static_cast<std::size_t>(length));
+  }
+  va_end(again);
+  return length;
+}
+
+bool out_flush() {
+  drain();
+  if (std::fflush(out_stream) != 0 || std::ferror(out_stream)) write_failed = true;
+  return !write_failed;
+}
+
+bool out_write_failed() { return write_failed; }
