@@ -14,7 +14,10 @@ std::unordered_set<std::string> roma_index;
 bool has_entry(const std::string& roma) { return roma_index.count(roma) != 0; }
 
 void append_entry(ConvEntry entry) {
-  entry_list.reserve(entry_list.size() + 1);
+  // Room first, so that push_back below cannot throw. The room doubles: a
+  // reserve of one more entry would move the whole list on every append.
+  if (entry_list.size() == entry_list.capacity())
+    entry_list.reserve(entry_list.capacity() < 16 ? 16 : 2 * entry_list.capacity());
   auto inserted = roma_index.insert(entry.roma);
   try {
     entry_list.push_back(std::move(entry));
