@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Checks the manual page:
+#   check.sh MANUAL MESSAGES_TXT
+# It must format without a single warning (groff -ww; mandoc -Tlint too when
+# mandoc is there), and its text must hold every message the program can
+# print: each ERR:, INF: and line-error text of src/messages.txt, split at its
+# printf conversions. Exit 77 (skipped) when neither groff nor mandoc exists.
+set -u
+
+manual=$1
+messages=$2
+
+have_groff=0; have_mandoc=0
+command -v groff >/dev/null 2>&1 && have_groff=1
+command -v mandoc >/dev/null 2>&1 && have_mandoc=1
+if [ $have_groff -eq 0 ] && [ $have_mandoc -eq 0 ]; then
+  echo "neither groff nor mandoc: skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+pass() { passed=$((passed + 1)); }
+
+if [ $have_groff -eq 1 ]; then
+  # -k: the page is UTF-8 (Japanese messages); -Tutf8 has their glyphs.
+  if groff -k -Tutf8 -man -ww -z "$manual" 2>"$work/groff.err" && [ ! -s "$work/groff.err" ]
+  then pass
+  else fail "groff warns:"; cat "$work/groff.err"; fi
+  # Plain text: no bold or underline escapes, no overstriking.
+  LC_ALL=C.UTF-8 groff -k -Tutf8 -man -P-c -P-b -P-u "$manual" >"$work/page.txt" 2>/dev/null
+fi
+if [ $have_mandoc -eq 1 ]; then
+  if mandoc -Tlint -W warning "$manual" >"$work/mandoc.err" 2>&1 && [ ! -s "$work/mandoc.err" ]
+  then pass
+  else fail "mandoc -Tlint warns:"; cat "$work/mandoc.err"; fi
+  [ -s "$work/page.txt" ] || mandoc -Tutf8 "$manual" | sed 's/.\x08//g' >"$work/page.txt"
+fi
+
+# The page's text on one line, white space runs made one space, so that a
+# message broken across lines is still found.
+page=$(tr -s ' \n\t' '   ' <"$work/page.txt")
+
+# Every message text, without its line end, cut into the literal pieces
+# between its conversions (%s, %d, %u, %ld).
+while IFS=$'\t' read -r name text; do
+  case $name in
+    TXT_ERR_*|TXT_MSG_*|TXT_INF_*) ;;
+    *) continue ;;
+  esac
+  text=${text//\\n/}
+  text=${text//\\t/ }
+  text=${text//\\\\/\\}
+  missing=""
+  while IFS= read -r piece; do
+    piece=$(printf '%s' "$piece" | tr -s ' ' ' ' | sed 's/^ //; s/ $//')
+    [ -z "$piece" ] && continue
+    case $page in
+      *"$piece"*) ;;
+      *) missing="$missing [$piece]" ;;
+    esac
+  done < <(printf '%s\n' "$text" | sed 's/%l\{0,1\}[sdu]/\n/g')
+  if [ -z "$missing" ]; then pass
+  else fail "$name is not in the manual:$missing"; fi
+done <"$messages"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
