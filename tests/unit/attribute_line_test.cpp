@@ -1,0 +1,143 @@
+// attribute_line_test.cpp - one line of an [Attribute] section: the character,
+// the "=", the letters, and what a failure leaves behind.
+#include "attribute_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "format.h"
+#include "line_scan.h"
+#include "undump_test_support.h"
+
+using undump_test::to_hex;
+
+namespace {
+
+class AttributeLine : public ::testing::Test {
+ protected:
+  // The driver clears the table at the first [Attribute] header.
+  void SetUp() override {
+    undump_test::reset_undump_state();
+    std::memset(table_header.char_attr_table, 0, sizeof table_header.char_attr_table);
+  }
+  void TearDown() override { undump_test::reset_undump_state(); }
+};
+
+TEST_F(AttributeLine, OnClearedTable) {
+  const struct {
+    std::string line;
+    int result;
+    unsigned char character;  // whose entry is checked
+    int value;                // that entry afterwards
+  } cases[] = {
+      {"n = NT", 0, 'n', 0x03},
+      {"n=TN", 0, 'n', 0x03},
+      {"n = N T ; comment", 0, 'n', 0x03},
+      {"n = NTT", 0, 'n', 0x03},  // a repeated letter counts once
+      {"a = BM", 0, 'a', 0x0C},
+      {"a = B M", 0, 'a', 0x0C},
+      {"a=MB", 0, 'a', 0x0C},
+      {"a = BBM", 0, 'a', 0x0C},
+      {"a\t=\tB\tM\t", 0, 'a', 0x0C},
+      {"a = BMNT", 0, 'a', 0x0F},
+      {"a = T ; comment", 0, 'a', 0x01},
+      {"a = T;comment", 0, 'a', 0x01},
+      {"a =;T", 0, 'a', 0x00},  // the comment begins right after the '='
+      {"x =", 0, 'x', 0x00},
+      {"\\  = N", 0, ' ', 0x02},
+      {"\\\t = N", 0, '\t', 0x02},
+      {"\\; = T", 0, ';', 0x01},
+      {"\\\\ = M", 0, '\\', 0x04},
+      {"\\a = B", 0, 'a', 0x08},  // a backslash before an ordinary byte
+      {"= = B", 0, '=', 0x08},
+      {"== B", 0, '=', 0x08},
+      {"[ = B", 0, '[', 0x08},
+      {"\xb1 = N", 0, 0xB1, 0x02},   // half-width katakana
+      {"\x81 = T", 0, 0x81, 0x01},   // a lone lead-byte value
+      {"\xff = T", 0, 0xFF, 0x01},
+      {"\v = T", 0, 0x0B, 0x01},     // only space and tab are blanks
+      {"\x7f=B", 0, 0x7F, 0x08},
+      {"a", ERR_NO_EQUALS, 'a', 0},
+      {"a ;= B", ERR_NO_EQUALS, 'a', 0},  // the comment begins before the '='
+      {"a B", ERR_NO_EQUALS, 'a', 0},
+      {"ab = B", ERR_NO_EQUALS, 'a', 0},
+      {"\\", ERR_NO_EQUALS, '\\', 0},      // a lone backslash names no character
+      {"\x82\xa0 = B", ERR_NO_EQUALS, 0x82, 0},  // a two-byte character
+      {"a = b", ERR_BAD_ATTRIBUTE, 'a', 0},
+      {"a = B, M", ERR_BAD_ATTRIBUTE, 'a', 0},  // no letter stored before the fault
+      {"a = BX", ERR_BAD_ATTRIBUTE, 'a', 0},
+      {"a = 1", ERR_BAD_ATTRIBUTE, 'a', 0},
+      {"a = =", ERR_BAD_ATTRIBUTE, 'a', 0},
+      {"a = B\v", ERR_BAD_ATTRIBUTE, 'a', 0},
+      {std::string("a = B\0M", 7), 0, 'a', 0x08},  // the line ends at its NUL
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(c.result, parse_attribute_line(c.line.c_str())) << to_hex(c.line);
+    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << to_hex(c.line);
+    // Exactly one entry changes on success, none on failure.
+    int changed = 0;
+    for (int b = 0; b < 256; ++b)
+      if (b != c.character && table_header.char_attr_table[b] != 0) ++changed;
+    EXPECT_EQ(0, changed) << to_hex(c.line);
+  }
+}
+
+TEST_F(AttributeLine, DefinedCharacterIsRejectedBeforeTheRestOfTheLineIsRead) {
+  const struct {
+    const char* first;
+    const char* second;
+    int result;
+    unsigned char character;
+    int value;
+  } cases[] = {
+      {"a = B", "a = M", ERR_REDEFINED, 'a', 0x08},
+      {"a = B", "a", ERR_REDEFINED, 'a', 0x08},       // not ERR_NO_EQUALS
+      {"a = B", "a = q", ERR_REDEFINED, 'a', 0x08},   // not ERR_BAD_ATTRIBUTE
+      {"a = B", "\\a = M", ERR_REDEFINED, 'a', 0x08},
+      {"\x82 = T", "\x82\xa0 = B", ERR_REDEFINED, 0x82, 0x01},
+      {"x =", "x = N", 0, 'x', 0x02},                 // 0 counts as not yet given
+      {"x = b", "x = N", 0, 'x', 0x02},               // a failed line defined nothing
+      {"a = B", "b = M", 0, 'b', 0x04},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    parse_attribute_line(c.first);
+    EXPECT_EQ(c.result, parse_attribute_line(c.second)) << c.first << " / " << c.second;
+    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << c.first << " / " << c.second;
+  }
+}
+
+TEST_F(AttributeLine, DefaultTableCountsAsDefined) {
+  reset_table_header();  // the template: consonants have attributes, vowels not
+  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("k = T"));
+  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("N"));
+  EXPECT_EQ(0, parse_attribute_line("a = T"));
+  EXPECT_EQ(0x01, table_header.char_attr_table['a']);
+}
+
+// Every line the dumper can write for a character reads back as that entry:
+// escaped blanks, ';' and backslash, and every other byte plain.
+TEST_F(AttributeLine, WrittenFormOfEveryCarriableByteReadsBack) {
+  const struct {
+    int value;
+    const char* letters;
+  } values[] = {{0x01, "T"}, {0x02, "N"}, {0x04, "M"}, {0x08, "B"}, {0x0F, "BMNT"}, {0x0A, "BN"}};
+  for (int b = 1; b < 256; ++b) {
+    if (b == '\n' || b == '\r' || b == 0x1A) continue;  // a text line cannot carry them
+    for (const auto& v : values) {
+      SetUp();
+      std::string line;
+      if (is_escaped_byte(static_cast<unsigned char>(b))) line += '\\';
+      line += static_cast<char>(b);
+      line += " = ";
+      line += v.letters;
+      ASSERT_EQ(0, parse_attribute_line(line.c_str())) << to_hex(line);
+      EXPECT_EQ(v.value, table_header.char_attr_table[b]) << to_hex(line);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// conversion_line_test.cpp - one line of a [Conversion] section made into an
+// entry: the roma string, the attributes after "/", the "=", the candidates,
+// the length limits, the size the entry adds, and the built-in hidden lines.
+#include "conversion_line.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "entry_list.h"
+#include "format.h"
+#include "line_scan.h"
+#include "undump_test_support.h"
+
+using undump_test::candidate_block;
+using undump_test::hex;
+using undump_test::split_block;
+using undump_test::to_hex;
+
+namespace {
+
+class ConversionLine : public ::testing::Test {
+ protected:
+  void SetUp() override { undump_test::reset_undump_state(); }
+  void TearDown() override { undump_test::reset_undump_state(); }
+};
+
+std::string repeat(char c, std::size_t n) { return std::string(n, c); }
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string KA = "\x82\xa9";    // か
+const std::string KA_K = "\x83\x4a";  // カ
+const std::string SO = "\x83\x5c";    // ソ, second byte 0x5C
+
+struct Row {
+  std::string before;  // parsed first when not empty (must be accepted)
+  std::string line;
+  int result;          // the size, or the error code
+  std::string roma;
+  int conv_attr;
+  std::vector<std::string> candidates;
+};
+
+// Parses row.line after row.before on an empty list and checks the result;
+// on failure the list must be exactly as before the line.
+void check_row(const Row& row) {
+  undump_test::reset_undump_state();
+  if (!row.before.empty()) {
+    ASSERT_GT(parse_conversion_line(row.before.c_str()), 0) << row.before;
+  }
+  const std::size_t count = entry_count();
+  const std::array<int, 256> counts = first_byte_count;
+  const std::string label = to_hex(row.line);
+
+  int result = parse_conversion_line(row.line.c_str());
+  EXPECT_EQ(row.result, result) << label;
+  if (row.result < 0) {
+    EXPECT_EQ(count, entry_count()) << label;
+    EXPECT_EQ(counts, first_byte_count) << label;
+    return;
+  }
+  ASSERT_EQ(count + 1, entry_count()) << label;
+  const ConvEntry& e = entry_list.back();
+  EXPECT_EQ(to_hex(row.roma), to_hex(e.roma)) << label;
+  EXPECT_EQ(row.conv_attr, e.conv_attr) << label;
+  EXPECT_EQ(to_hex(candidate_block(row.candidates)), to_hex(e.candidates)) << label;
+  EXPECT_EQ(row.candidates.size(), split_block(e.candidates).size()) << label;
+  EXPECT_TRUE(has_entry(row.roma)) << label;
+}
+
+// Sizes: 7 + roma length, 2 + length per candidate, 2 more for a new first
+// byte. Each row's number is worked out by hand from that rule.
+TEST_F(ConversionLine, WorkedExamples) {
+  const Row rows[] = {
+      {"", "ka /K = " + KA + " " + KA_K, 19, "ka", CONV_ATTR_K, {KA, KA_K}},
+      {"", "ka / K=" + KA + "\t" + KA_K + " ; two candidates", 19, "ka", CONV_ATTR_K, {KA, KA_K}},
+      {"", "ka/K = " + KA, 17, "ka/K", 0, {KA}},
+      {"", "\\; = \x81\x47", 14, ";", 0, {"\x81\x47"}},  // ；
+      {"", "ka=" + KA, ERR_NO_EQUALS, "", 0, {}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, EqualsSignAndComments) {
+  const Row rows[] = {
+      {"", "a =", 10, "a", 0, {}},
+      {"b = x", "a =", 10, "a", 0, {}},
+      {"ab =", "a =", 8, "a", 0, {}},  // 'a' shares its first byte
+      {"", "a = ; note", 10, "a", 0, {}},
+      {"", "a =;x", 10, "a", 0, {}},
+      {"", "a = x;y", 15, "a", 0, {"x;y"}},  // glued to a candidate it belongs to it
+      {"", "a = x ;y z", 13, "a", 0, {"x"}},
+      {"", "a = x;", 14, "a", 0, {"x;"}},
+      {"", "a = \\;", 13, "a", 0, {";"}},
+      {"", "a ; = x", ERR_NO_EQUALS, "", 0, {}},  // the comment begins before the '='
+      {"", "a;b = x", 15, "a;b", 0, {"x"}},
+      {"", "= = x", 13, "=", 0, {"x"}},
+      {"", "a\t=\tx\ty", 16, "a", 0, {"x", "y"}},
+      {"", "a= x", ERR_NO_EQUALS, "", 0, {}},    // 'a=' is the roma string
+      {"", "a\\= = x", 14, "a=", 0, {"x"}},
+      {"", "ka", ERR_NO_EQUALS, "", 0, {}},
+      {"ka = x", "ka", ERR_REDEFINED, "", 0, {}},  // the duplicate test comes first
+      {"a = y", "\\a = x", ERR_REDEFINED, "", 0, {}},  // escapes go before the test
+      {"a = y", "a /q = x", ERR_REDEFINED, "", 0, {}},
+      {"", "a == x", 16, "a", 0, {"=", "x"}},
+      {"", "a ==x", 14, "a", 0, {"=x"}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, AttributesAfterSlash) {
+  const Row rows[] = {
+      {"", "ka /K H = x", ERR_NO_EQUALS, "", 0, {}},
+      {"", "ka /k = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
+      {"", "ka /K;H = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
+      {"", "ka /K; = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
+      {"", "ka / = x", 14, "ka", 0, {"x"}},
+      {"", "ka /= x", 14, "ka", 0, {"x"}},
+      {"", "ka /=x", 14, "ka", 0, {"x"}},
+      {"", "ka /KK = x", 14, "ka", CONV_ATTR_K, {"x"}},
+      {"", "ka /KFHOC = x", 14, "ka", 0x3B, {"x"}},
+      {"", "ka /CO = x", 14, "ka", CONV_ATTR_O | CONV_ATTR_C, {"x"}},
+      {"", "ka\t/\tF\t= x", 14, "ka", CONV_ATTR_F, {"x"}},
+      {"", "ka /H=x", 14, "ka", CONV_ATTR_H, {"x"}},
+      {"", "ka /K / = x", ERR_NO_EQUALS, "", 0, {}},
+      {"", "ka /K", ERR_NO_EQUALS, "", 0, {}},
+      {"", "ka /", ERR_NO_EQUALS, "", 0, {}},
+      {"", "ka /K\v= x", ERR_NO_EQUALS, "", 0, {}},
+      {"", "ka /KX = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
+      {"", "ka /\x82\xa0 = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
+      // Bad letters are found before a missing "=" or a candidate too long.
+      {"", "ka /k " + repeat('x', 300), ERR_BAD_ATTRIBUTE, "", 0, {}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, LengthLimitsCountBytesAfterEscapes) {
+  const std::string a255 = repeat('a', 255);
+  const Row rows[] = {
+      {"", a255 + " = x", 267, a255, 0, {"x"}},
+      {"", repeat('a', 256) + " = x", ERR_ROMA_TOO_LONG, "", 0, {}},
+      {"", repeat('a', 254) + "\\b = x", 267, repeat('a', 254) + "b", 0, {"x"}},
+      {"", a255 + "\\b = x", ERR_ROMA_TOO_LONG, "", 0, {}},
+      {"", repeat("\\ ", 255) + " = x", 267, repeat(' ', 255), 0, {"x"}},
+      {"", repeat("\\ ", 256) + " = x", ERR_ROMA_TOO_LONG, "", 0, {}},
+      {"", repeat("\x82\xa0", 128) + " = x", ERR_ROMA_TOO_LONG, "", 0, {}},  // 256 bytes
+      // Too long is found before a missing "=".
+      {"", repeat('a', 256), ERR_ROMA_TOO_LONG, "", 0, {}},
+
+      {"", "a = " + repeat('x', 255), 267, "a", 0, {repeat('x', 255)}},
+      {"", "a = " + repeat('x', 256), ERR_KANA_TOO_LONG, "", 0, {}},
+      {"", "a = " + repeat('x', 253) + KA, 267, "a", 0, {repeat('x', 253) + KA}},
+      {"", "a = " + repeat('x', 254) + KA, ERR_KANA_TOO_LONG, "", 0, {}},
+      {"", "a = " + repeat('x', 254) + "\\;", 267, "a", 0, {repeat('x', 254) + ";"}},
+      {"", "a = " + repeat("\\;", 256), ERR_KANA_TOO_LONG, "", 0, {}},
+      {"", "a = " + repeat(SO, 127) + "\\x", 267, "a", 0, {repeat(SO, 127) + "x"}},
+      {"", "a = x " + repeat('y', 256) + " z", ERR_KANA_TOO_LONG, "", 0, {}},
+      {"", "a = " + repeat('y', 255) + " " + repeat('z', 255), 524, "a", 0,
+       {repeat('y', 255), repeat('z', 255)}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, EscapesAndTwoByteCharacters) {
+  const Row rows[] = {
+      // Roma strings go byte by byte: 0x5C is an escape wherever it stands.
+      {"", "a\\ b = x", 15, "a b", 0, {"x"}},
+      {"", "\\\\ = x", 13, "\\", 0, {"x"}},
+      {"", "\x83\\\\ = x", 14, SO, 0, {"x"}},
+      {"", SO + " = x", ERR_NO_EQUALS, "", 0, {}},  // 5C escapes the space
+      {"", "a\\", ERR_NO_EQUALS, "", 0, {}},         // a final backslash stays: 'a\'
+      {"", "\\", ERR_NO_EQUALS, "", 0, {}},
+      {"", "\x82\xa0 = x", 14, "\x82\xa0", 0, {"x"}},
+      {"", "\x81 = x", 13, "\x81", 0, {"x"}},  // a lead byte ends a roma string at a blank
+      // Candidates: a lead byte takes the byte after it, whatever it is.
+      {"", "a = " + SO, 14, "a", 0, {SO}},
+      {"", "a = " + SO + " b", 17, "a", 0, {SO, "b"}},
+      {"", "a = \x81 b", 15, "a", 0, {"\x81 b"}},   // the space is its second byte
+      {"", "a = \x81\tb c", 18, "a", 0, {"\x81\tb", "c"}},
+      {"", "a = \x81;b", 15, "a", 0, {"\x81;b"}},
+      {"", "a = \x81\\ b", 17, "a", 0, {"\x81\\", "b"}},  // not an escape after a lead byte
+      // An escaped lead byte stands alone.
+      {"", "a = \\\x81 b", 16, "a", 0, {"\x81", "b"}},
+      {"", "a = \\\x81" "b", 14, "a", 0, {"\x81" "b"}},
+      {"", "a = \\\\", 13, "a", 0, {"\\"}},
+      {"", "a = \\  b", 16, "a", 0, {" ", "b"}},
+      // A backslash that ends the line stays in its candidate.
+      {"", "a = \\", 13, "a", 0, {"\\"}},
+      {"", "a = x\\", 14, "a", 0, {"x\\"}},
+      // A lead byte that ends the line is taken alone, nothing read past it.
+      {"", "a = \x81", 13, "a", 0, {"\x81"}},
+      {"", "a = x\x81", 14, "a", 0, {"x\x81"}},
+      {"", "a = " + KA + "\x81", 15, "a", 0, {KA + "\x81"}},
+      // Half-width katakana and bytes past the lead ranges are one byte each.
+      {"", "a = \xa1\xdf\xa0\xfd\xfe\xff", 18, "a", 0, {"\xa1\xdf\xa0\xfd\xfe\xff"}},
+      {"", "a = \x80 b", 16, "a", 0, {"\x80", "b"}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, VerticalTabAndFormFeed) {
+  const Row rows[] = {
+      {"", "\va = x", ERR_NO_EQUALS, "", 0, {}},  // no roma string
+      {"", "\fa = x", ERR_NO_EQUALS, "", 0, {}},
+      {"", "a\v= x", ERR_NO_EQUALS, "", 0, {}},
+      // Where a candidate could begin, they separate candidates like a blank.
+      {"", "a = x\vy", 16, "a", 0, {"x", "y"}},
+      {"", "a = x\fy", 16, "a", 0, {"x", "y"}},
+      {"", "a =\v\fx", 13, "a", 0, {"x"}},
+      {"", "a = x\v", 13, "a", 0, {"x"}},
+      {"", "a = \f", 10, "a", 0, {}},
+      {"", "a = x \v ;y", 13, "a", 0, {"x"}},
+      {"", "a = x\v\v\f\fy", 16, "a", 0, {"x", "y"}},
+      {"", "a = \\\vx", 14, "a", 0, {"\vx"}},  // escaped, it is part of the candidate
+      {"", "a = \x81\v", 14, "a", 0, {"\x81\v"}},  // a second byte is never white space
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, LineEndsAtItsFirstNul) {
+  const Row rows[] = {
+      {"", std::string("a = x\0y z", 9), 13, "a", 0, {"x"}},
+      {"", std::string("a\0 = x", 6), ERR_NO_EQUALS, "", 0, {}},
+      {"", std::string("a = \x81\0x", 7), 13, "a", 0, {"\x81"}},
+      {"", std::string("a = \\\0x", 7), 13, "a", 0, {"\\"}},
+      {"", std::string("a\\\0 = x", 7), ERR_NO_EQUALS, "", 0, {}},
+  };
+  for (const Row& r : rows) check_row(r);
+}
+
+TEST_F(ConversionLine, FailedLineLeavesItsRomaStringFree) {
+  const std::string failing[] = {"ab /k = x", "ab", "ab = " + repeat('x', 256)};
+  for (const std::string& line : failing) {
+    undump_test::reset_undump_state();
+    ASSERT_LT(parse_conversion_line(line.c_str()), 0) << line;
+    EXPECT_FALSE(has_entry("ab")) << line;
+    // Still the first entry with 'a': the group word is counted.
+    EXPECT_EQ(15, parse_conversion_line("ab = \x82\xa9")) << line;
+  }
+}
+
+// The 26 built-in hidden lines, converted by hand from their text.
+struct Builtin {
+  const char* line;  // the Shift-JIS bytes of the line
+  int size;
+};
+const Builtin BUILTINS[] = {
+    {"b3 de 20 2f 4b 48 20 3d 20 83 94 20 82 a4 81 4a", 21},  // ｳﾞ /KH = ヴ う゛
+    {"b6 de 20 2f 4b 48 20 3d 20 82 aa", 15},                 // ｶﾞ が
+    {"b7 de 20 2f 4b 48 20 3d 20 82 ac", 15},                 // ｷﾞ ぎ
+    {"b8 de 20 2f 4b 48 20 3d 20 82 ae", 15},                 // ｸﾞ ぐ
+    {"b9 de 20 2f 4b 48 20 3d 20 82 b0", 15},                 // ｹﾞ げ
+    {"ba de 20 2f 4b 48 20 3d 20 82 b2", 15},                 // ｺﾞ ご
+    {"bb de 20 2f 4b 48 20 3d 20 82 b4", 15},                 // ｻﾞ ざ
+    {"bc de 20 2f 4b 48 20 3d 20 82 b6", 15},                 // ｼﾞ じ
+    {"bd de 20 2f 4b 48 20 3d 20 82 b8", 15},                 // ｽﾞ ず
+    {"be de 20 2f 4b 48 20 3d 20 82 ba", 15},                 // ｾﾞ ぜ
+    {"bf de 20 2f 4b 48 20 3d 20 82 bc", 15},                 // ｿﾞ ぞ
+    {"c0 de 20 2f 4b 48 20 3d 20 82 be", 15},                 // ﾀﾞ だ
+    {"c1 de 20 2f 4b 48 20 3d 20 82 c0", 15},                 // ﾁﾞ ぢ
+    {"c2 de 20 2f 4b 48 20 3d 20 82 c3", 15},                 // ﾂﾞ づ
+    {"c3 de 20 2f 4b 48 20 3d 20 82 c5", 15},                 // ﾃﾞ で
+    {"c4 de 20 2f 4b 48 20 3d 20 82 c7", 15},                 // ﾄﾞ ど
+    {"ca de 20 2f 4b 48 20 3d 20 82 ce", 15},                 // ﾊﾞ ば
+    {"ca df 20 2f 4b 48 20 3d 20 82 cf", 13},                 // ﾊﾟ ぱ
+    {"cb de 20 2f 4b 48 20 3d 20 82 d1", 15},                 // ﾋﾞ び
+    {"cb df 20 2f 4b 48 20 3d 20 82 d2", 13},                 // ﾋﾟ ぴ
+    {"cc de 20 2f 4b 48 20 3d 20 82 d4", 15},                 // ﾌﾞ ぶ
+    {"cc df 20 2f 4b 48 20 3d 20 82 d5", 13},                 // ﾌﾟ ぷ
+    {"cd de 20 2f 4b 48 20 3d 20 82 d7", 15},                 // ﾍﾞ べ
+    {"cd df 20 2f 4b 48 20 3d 20 82 d8", 13},                 // ﾍﾟ ぺ
+    {"ce de 20 2f 4b 48 20 3d 20 82 da", 15},                 // ﾎﾞ ぼ
+    {"ce df 20 2f 4b 48 20 3d 20 82 db", 13},                 // ﾎﾟ ぽ
+};
+
+TEST_F(ConversionLine, BuiltinHiddenLinesAreTheseBytes) {
+  for (int i = 0; i < 26; ++i) {
+    ASSERT_NE(nullptr, builtin_hidden_entries[i]) << "line " << i + 1;
+    EXPECT_EQ(to_hex(hex(BUILTINS[i].line)), to_hex(std::string(builtin_hidden_entries[i]))) << "line " << i + 1;
+  }
+  EXPECT_EQ(nullptr, builtin_hidden_entries[26]);
+}
+
+TEST_F(ConversionLine, BuiltinHiddenLinesParseToTheirSizes) {
+  int total = 0;
+  for (int i = 0; i < 26; ++i) {
+    const std::string line = hex(BUILTINS[i].line);
+    int size = parse_conversion_line(builtin_hidden_entries[i]);
+    EXPECT_EQ(BUILTINS[i].size, size) << "line " << i + 1;
+    total += size;
+    ASSERT_EQ(static_cast<std::size_t>(i + 1), entry_count());
+    const ConvEntry& e = entry_list.back();
+    EXPECT_EQ(to_hex(line.substr(0, 2)), to_hex(e.roma)) << "line " << i + 1;
+    EXPECT_EQ(CONV_ATTR_K | CONV_ATTR_H, e.conv_attr) << "line " << i + 1;
+    std::vector<std::string> expected{line.substr(9, 2)};
+    if (i == 0) expected = {"\x83\x94", "\x82\xa4\x81\x4a"};  // ヴ, う゛
+    EXPECT_EQ(to_hex(candidate_block(expected)), to_hex(e.candidates)) << "line " << i + 1;
+  }
+  EXPECT_EQ(386, total);
+  int groups = 0;
+  for (int b = 0; b < 256; ++b)
+    if (first_byte_count[b] != 0) ++groups;
+  EXPECT_EQ(21, groups);
+  // A text line with a built-in roma string is a duplicate then.
+  EXPECT_EQ(ERR_REDEFINED, parse_conversion_line("\xb6\xde = x"));
+  EXPECT_EQ(12, parse_conversion_line("\xb6\xdf = x"));  // ｶﾟ is new, but not its group
+}
+
+}  // namespace
