@@ -61,25 +61,62 @@ std::size_t directory_length(const std::string& path) {
 
 enum class Target { missing, directory, disk_file, device };
 
-// What bntfile names now. A handle with no access rights is enough to ask,
-// so a table that may not be read is still recognised as a file.
-Target classify(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+HANDLE open_existing(const std::string& path, DWORD access) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What path names now. A handle without access rights is enough to ask, so a
+// table that may not be read is still seen as a file; the console only opens
+// for reading or writing. A symbolic link on a disk is followed: path then
+// becomes the name it leads to, so that the link survives the rename.
+Target classify(std::string& path) {
+  HANDLE h = open_existing(path, 0);
+  if (h == INVALID_HANDLE_VALUE) h = open_existing(path, GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) {
+    // Held open by another program, say: its attributes still tell.
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Target::missing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Target::directory : Target::disk_file;
   }
   Target kind = Target::device;
-  if (GetFileType(h) == FILE_TYPE_DISK) {
-    BY_HANDLE_FILE_INFORMATION info;
-    bool is_directory = GetFileInformationByHandle(h, &info) &&
-                        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    kind = is_directory ? Target::directory : Target::disk_file;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+    kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Target::directory
+                                                               : Target::disk_file;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (kind == Target::disk_file && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      char final_name[MAX_PATH * 4];
+      DWORD n = GetFinalPathNameByHandleA(h, final_name, sizeof final_name, VOLUME_NAME_DOS);
+      if (n > 0 && n < sizeof final_name) path.assign(final_name, n);
+    }
   }
   CloseHandle(h);
   return kind;
+}
+
+// The attributes of an old table that the new one takes over.
+const DWORD kept_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// Moves temporary over target. A read-only table is replaced like any other
+// and stays read-only (as a rename does elsewhere); hidden and system carry
+// over too. On failure the target keeps its attributes.
+bool replace_file(const std::string& temporary, const std::string& target) {
+  DWORD old = GetFileAttributesA(target.c_str());
+  DWORD keep = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kept_attributes;
+  if (keep & FILE_ATTRIBUTE_READONLY) {
+    DWORD writable = old & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(target.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+  }
+  // Write-through: the call returns once the new name is on the disk.
+  if (!MoveFileExA(temporary.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (keep & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), old);
+    return false;
+  }
+  if (keep != 0) SetFileAttributesA(target.c_str(), keep | FILE_ATTRIBUTE_ARCHIVE);
+  return true;
 }
 
 }  // namespace
@@ -120,10 +157,7 @@ bool commit_output_file(OutputFile& out) {
   if (_close(out.fd) != 0) ok = false;
   out.fd = -1;
   if (out.temporary.empty()) return ok;
-  // Write-through: the call returns once the new name is on the disk.
-  if (ok && !MoveFileExA(out.temporary.c_str(), out.target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    ok = false;
+  if (ok && !replace_file(out.temporary, out.target)) ok = false;
   if (!ok) DeleteFileA(out.temporary.c_str());
   out.temporary.clear();
   return ok;
