@@ -292,6 +292,7 @@ struct Case {
     std::vector<std::string> mkdirs;
     std::string stdin_fixture;
     bool cwd_readonly = false;
+    bool posix_only = false;  // skipped when the binary runs through a --prefix
 };
 
 void parse_options(Case& c, const std::string& field) {
@@ -306,6 +307,7 @@ void parse_options(Case& c, const std::string& field) {
         else if (key == "stdin" && has_value) c.stdin_fixture = value;
         else if (opt == "stderr") c.want_stderr = true;
         else if (opt == "cwd-readonly") c.cwd_readonly = true;
+        else if (opt == "posix-only") c.posix_only = true;
         else throw ConfigError("bad option '" + opt + "'");
     }
 }
@@ -524,6 +526,7 @@ struct Context {
     Runner runner;
     Fixtures fixtures;
     fs::path scratch;  // a fresh directory for this case
+    bool prefixed = false;  // --prefix given (e.g. a Windows binary under wine)
 };
 
 // Everything in the work dir (and one level into each of dirs) not in expected.
@@ -593,6 +596,10 @@ Outcome run_case(const Case& c, const Context& ctx) {
     Outcome o;
     if (c.cwd_readonly && geteuid() == 0) {
         o.skipped = "cwd-readonly has no effect for root";
+        return o;
+    }
+    if (c.posix_only && ctx.prefixed) {
+        o.skipped = "posix-only, and the binary runs through --prefix";
         return o;
     }
     fs::path work = ctx.scratch / "work";
@@ -773,6 +780,7 @@ int run_all(const Options& opt) {
 
     Context ctx{Runner{}, Fixtures(fs::path(opt.casedir) / "fixtures"), {}};
     ctx.runner.command = opt.prefix;
+    ctx.prefixed = !opt.prefix.empty();
     ctx.runner.command.push_back(opt.binary);
     ctx.runner.timeout_seconds = opt.timeout;
 
