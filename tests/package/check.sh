@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured and built tree and checks it:
+#   check.sh BUILD_DIR RKCONV SOURCE_DIR
+# The package must hold the program, the manual page, the README and both
+# examples, carry the control fields we set, and its program, unpacked with
+# dpkg-deb -x, must make the same table and the same dump as the build's
+# RKCONV. Exit 77 (skipped) without cpack or dpkg-deb.
+set -u
+
+build=$1
+rkconv=$2
+source=$3
+
+for tool in cpack dpkg-deb cmp; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+pass() { passed=$((passed + 1)); }
+
+if ! (cd "$build" && cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack -G DEB"
+  echo "$passed passed, 1 failed"
+  exit 1
+fi
+debs=("$work"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "FAIL: cpack made ${#debs[@]} packages"; ls -l "$work/out"
+  echo "$passed passed, 1 failed"
+  exit 1
+fi
+deb=${debs[0]}
+pass
+
+# Contents.
+dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents"
+for want in '-rwxr-xr-x ./usr/bin/rkconv' \
+            '-rw-r--r-- ./usr/share/doc/rkconv/README.md' \
+            '-rw-r--r-- ./usr/share/doc/rkconv/examples/romaji.txt' \
+            '-rw-r--r-- ./usr/share/doc/rkconv/examples/features.txt'; do
+  if grep -qxF -- "$want" "$work/contents"; then pass
+  else fail "the package lacks '$want'"; fi
+done
+if grep -qE '^-rw-r--r-- \./usr/share/man/man1/rkconv\.1(\.gz)?$' "$work/contents"; then pass
+else fail "the package lacks the manual page"; cat "$work/contents"; fi
+
+# Control fields.
+for field in Package:rkconv Section:utils 'Maintainer:rkconv maintainers' Version:1.0; do
+  got=$(dpkg-deb -f "$deb" "${field%%:*}")
+  if [ "$got" = "${field#*:}" ]; then pass
+  else fail "control field ${field%%:*} is '$got', not '${field#*:}'"; fi
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+case $depends in
+  *libc6*libstdc++6*|*libstdc++6*libc6*) pass ;;
+  *) fail "Depends '$depends' does not name libc6 and libstdc++6" ;;
+esac
+
+# The unpacked files.
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+docs=$root/usr/share/doc/rkconv
+for name in romaji.txt features.txt; do
+  if cmp -s "$source/examples/$name" "$docs/examples/$name"; then pass
+  else fail "the packaged $name differs from examples/$name"; fi
+done
+manual=$root/usr/share/man/man1/rkconv.1
+if [ -f "$manual.gz" ]; then
+  gzip -dc "$manual.gz" >"$work/rkconv.1"
+  manual=$work/rkconv.1
+fi
+if cmp -s "$source/doc/rkconv.1" "$manual"; then pass
+else fail "the packaged manual page differs from doc/rkconv.1"; fi
+
+# The packaged program against the build's, on each example: the same table,
+# the same dump. Each runs in a directory of its own with the same relative
+# names, since a dump's comment names the table file as given.
+for name in romaji.txt features.txt; do
+  for who in built packaged; do
+    mkdir -p "$work/$who"
+    cp "$docs/examples/$name" "$work/$who/$name"
+  done
+  (cd "$work/built" && "$rkconv" -uv "$name" table.bnt >undump.out &&
+     "$rkconv" -dx table.bnt >dump.txt)
+  (cd "$work/packaged" && "$root/usr/bin/rkconv" -uv "$name" table.bnt >undump.out &&
+     "$root/usr/bin/rkconv" -dx table.bnt >dump.txt)
+  status=$?
+  if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] &&
+     cmp -s "$work/built/undump.out" "$work/packaged/undump.out" &&
+     cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
+     cmp -s "$work/built/dump.txt" "$work/packaged/dump.txt"; then pass
+  else fail "the packaged rkconv (status $status) differs from the build's on $name"; fi
+  rm -rf "$work/built" "$work/packaged"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
