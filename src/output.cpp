@@ -3,6 +3,7 @@
 // fwrite per block rather than one call per byte.
 #include "output.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -31,11 +32,28 @@ void set_output(std::FILE* stream) {
   write_failed = false;
 }
 
+// Copies the bytes up to each line feed as one block, then CR LF.
 void out_write(const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (out_used + 2 > sizeof out_buffer) drain();
-    if (bytes[i] == '\n') out_buffer[out_used++] = '\r';
-    out_buffer[out_used++] = bytes[i];
+  while (size > 0) {
+    const void* lf = std::memchr(bytes, '\n', size);
+    std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes)
+                                    : size;
+    while (run > 0) {
+      if (out_used == sizeof out_buffer) drain();
+      std::size_t n = std::min(run, sizeof out_buffer - out_used);
+      std::memcpy(out_buffer + out_used, bytes, n);
+      out_used += n;
+      bytes += n;
+      size -= n;
+      run -= n;
+    }
+    if (lf != nullptr) {
+      if (out_used + 2 > sizeof out_buffer) drain();
+      out_buffer[out_used++] = '\r';
+      out_buffer[out_used++] = '\n';
+      ++bytes;
+      --size;
+    }
   }
 }
 
