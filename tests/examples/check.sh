@@ -93,6 +93,9 @@ check_example() {
   fi
   if [ -n "$size" ] && [ "$size" -le 32767 ]; then pass
   else fail "$name: conversion table size '$size' is over 32,767 bytes"; fi
+  # The file is the 800-byte header and the conversion table.
+  if [ -n "$size" ] && [ "$(wc -c <"$dir/table.bnt")" -eq $((800 + size)) ]; then pass
+  else fail "$name: table.bnt is not 800 + $size bytes long"; fi
 
   # Dump with hidden entries, undump that without adding the built-ins: the
   # same table, byte for byte.
@@ -101,6 +104,25 @@ check_example() {
   else fail "$name: -dx then -ux does not give the table back"; fi
 
   if [ "$canonical" = canonical ]; then
+    # No escapes in this file, so the size follows from the lines alone: per
+    # entry its roma length + 7, each candidate's length + 2, and 2 for the
+    # group of each new first byte; 2 for the table and 386 for the built-in
+    # entries, whose first bytes (half-width kana) no line of the file shares.
+    local want_size
+    want_size=$(entry_lines "$text" | LC_ALL=C awk -F '\t' '
+      $1 == "C" {
+        n = split($2, w, /[ \t]+/)
+        size += length(w[1]) + 7
+        i = 2
+        while (i <= n && w[i] != "=") i++  # past " /letters" to the "="
+        for (i++; i <= n; i++) size += length(w[i]) + 2
+        first = substr(w[1], 1, 1)
+        if (!(first in seen)) { seen[first] = 1; size += 2 }
+      }
+      END { print size + 2 + 386 }')
+    if [ "$size" = "$want_size" ]; then pass
+    else fail "$name: the table size is $size, the lines make $want_size"; fi
+
     # Written as the dumper writes it: the dump holds the same attribute and
     # conversion lines, in ascending byte order (the built-ins stay hidden).
     (cd "$dir" && "$rkconv" -d table.bnt >dump.txt)
