@@ -135,7 +135,10 @@ class CapturedOutput {
   std::FILE* file_;
 };
 
+// The bytes of a regular file; empty for anything else or nothing.
 inline std::string read_file(const std::string& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return "";
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
