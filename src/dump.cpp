@@ -3,10 +3,12 @@
 // of it is printed, so a corrupt file never yields half a line.
 #include "dump.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <iterator>
+#include <memory>
 
 #include "command_line.h"
 #include "format.h"
@@ -18,18 +20,63 @@ namespace {
 // One record without its entry_length word. The word allows 65535, so the
 // largest record is 65533 bytes; the buffer takes any record whole.
 std::uint8_t record_buffer[65536];
-// The text of one entry line, filled anew for every entry.
-std::string line;
-// Read buffer of the table file: large blocks for large tables.
-char stream_buffer[1 << 16];
+// The text of one entry line. Every byte may gain a backslash, so twice the
+// record, plus the separators and the line end.
+char line_buffer[2 * sizeof record_buffer + 64];
 
 enum class Read { Ok, Short, Failed };
 
-// Reads exactly size bytes; Short when the file ends first.
-Read read_exact(std::FILE* file, void* buffer, std::size_t size) {
-  if (std::fread(buffer, 1, size, file) == size) return Read::Ok;
-  return std::ferror(file) ? Read::Failed : Read::Short;
-}
+// Reads the table file forward in large blocks: a large table has millions of
+// small records, and a library call for each would cost more than the dump.
+class TableReader {
+ public:
+  explicit TableReader(std::FILE* file) : file_(file) {}
+
+  // Reads exactly size bytes; Short when the file ends first.
+  Read read_exact(void* buffer, std::size_t size) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+      if (pos_ == end_ && !refill()) return failed_ ? Read::Failed : Read::Short;
+      std::size_t n = std::min(size, end_ - pos_);
+      std::memcpy(out, block_ + pos_, n);
+      pos_ += n;
+      out += n;
+      size -= n;
+    }
+    return Read::Ok;
+  }
+
+  // Passes over size bytes; Short when the file ends first.
+  Read skip(std::size_t size) {
+    while (size > 0) {
+      if (pos_ == end_ && !refill()) return failed_ ? Read::Failed : Read::Short;
+      std::size_t n = std::min(size, end_ - pos_);
+      pos_ += n;
+      size -= n;
+    }
+    return Read::Ok;
+  }
+
+  // Moves to an absolute offset by seeking; the block is dropped.
+  bool seek(long offset) {
+    pos_ = end_ = 0;
+    return std::fseek(file_, offset, SEEK_SET) == 0;
+  }
+
+ private:
+  bool refill() {
+    pos_ = 0;
+    end_ = std::fread(block_, 1, sizeof block_, file_);
+    if (end_ == 0 && std::ferror(file_)) failed_ = true;
+    return end_ > 0;
+  }
+
+  std::FILE* file_;
+  std::uint8_t block_[1 << 16];
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool failed_ = false;
+};
 
 void print_comment_block(const char* bntfile) {
   out_text(TXT_COMMENT_1);
@@ -64,15 +111,23 @@ void print_comment_block(const char* bntfile) {
   out_text("\n");
 }
 
-void append_escaped(std::string& out, unsigned char c) {
-  if (is_escaped_byte(c)) out += '\\';
-  out += static_cast<char>(c);
+// The append functions write at q and return the new end.
+char* append_escaped(char* q, unsigned char c) {
+  if (is_escaped_byte(c)) *q++ = '\\';
+  *q++ = static_cast<char>(c);
+  return q;
 }
 
-void append_letters(std::string& out, std::uint8_t attr, const AttributeLetter* letters,
-                    std::size_t count) {
+char* append_text(char* q, const char* text) {
+  while (*text != '\0') *q++ = *text++;
+  return q;
+}
+
+char* append_letters(char* q, std::uint8_t attr, const AttributeLetter* letters,
+                     std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
-    if (attr & letters[i].bit) out += letters[i].letter;
+    if (attr & letters[i].bit) *q++ = letters[i].letter;
+  return q;
 }
 
 void print_attribute_section() {
@@ -81,12 +136,11 @@ void print_attribute_section() {
   for (int b = 0; b < 256; ++b) {
     std::uint8_t attr = table_header.char_attr_table[b];
     if (attr == 0) continue;
-    line.clear();
-    append_escaped(line, static_cast<unsigned char>(b));
-    line += " = ";
-    append_letters(line, attr, CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS));
-    line += '\n';
-    out_write(line.data(), line.size());
+    char* q = append_escaped(line_buffer, static_cast<unsigned char>(b));
+    q = append_text(q, " = ");
+    q = append_letters(q, attr, CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS));
+    *q++ = '\n';
+    out_write(line_buffer, static_cast<std::size_t>(q - line_buffer));
   }
 }
 
@@ -119,60 +173,60 @@ bool check_record(const std::uint8_t* rec, std::size_t size, Record& out) {
 // Candidates keep their two-byte characters whole, so that a second byte 0x5C
 // (ソ, 表) reads back as part of its character. A lead byte that ends its
 // candidate gets a backslash, or the reader would pair it with the blank after.
-void append_candidate(std::string& out, const std::uint8_t* cand, std::size_t k) {
+char* append_candidate(char* q, const std::uint8_t* cand, std::size_t k) {
   for (std::size_t i = 0; i < k; ++i) {
     unsigned char c = cand[i];
     if (is_lead_byte(c)) {
       if (i + 1 < k) {
-        out += static_cast<char>(c);
-        out += static_cast<char>(cand[++i]);
+        *q++ = static_cast<char>(c);
+        *q++ = static_cast<char>(cand[++i]);
       } else {
-        out += '\\';
-        out += static_cast<char>(c);
+        *q++ = '\\';
+        *q++ = static_cast<char>(c);
       }
     } else {
-      append_escaped(out, c);
+      q = append_escaped(q, c);
     }
   }
+  return q;
 }
 
 void print_entry(const std::uint8_t* rec, const Record& f) {
-  line.clear();
-  for (std::size_t i = 0; i < f.roma_length; ++i) append_escaped(line, rec[1 + i]);
+  char* q = line_buffer;
+  for (std::size_t i = 0; i < f.roma_length; ++i) q = append_escaped(q, rec[1 + i]);
   if (f.conv_attr != 0) {
-    line += " /";
-    append_letters(line, f.conv_attr, CONV_ATTR_LETTERS, std::size(CONV_ATTR_LETTERS));
+    q = append_text(q, " /");
+    q = append_letters(q, f.conv_attr, CONV_ATTR_LETTERS, std::size(CONV_ATTR_LETTERS));
   }
-  line += " =";
+  q = append_text(q, " =");
   std::size_t pos = f.roma_length + 5;
   for (unsigned i = 0; i < f.candidate_count; ++i) {
     std::size_t k = rec[pos];
-    line += ' ';
-    append_candidate(line, rec + pos + 1, k);
+    *q++ = ' ';
+    q = append_candidate(q, rec + pos + 1, k);
     pos += k + 2;
   }
-  line += '\n';
-  out_write(line.data(), line.size());
+  *q++ = '\n';
+  out_write(line_buffer, static_cast<std::size_t>(q - line_buffer));
 }
 
 enum class Section { Done, Corrupt, ReadFailed };
 
 // Moves to table_offset. Forward offsets are read past rather than sought,
-// so the file is read strictly forward; an offset past the end leaves the
-// file at its end, and the section is empty.
-Section go_to_table(std::FILE* file, std::uint16_t table_offset) {
+// so that a pipe can be dumped too; an offset past the end leaves the file at
+// its end, and the section is empty.
+Section go_to_table(TableReader& reader, std::uint16_t table_offset) {
   if (table_offset < TABLE_HEADER_SIZE)
-    return std::fseek(file, table_offset, SEEK_SET) == 0 ? Section::Done : Section::ReadFailed;
-  std::size_t skip = table_offset - TABLE_HEADER_SIZE;
-  if (skip > 0 && read_exact(file, record_buffer, skip) == Read::Failed) return Section::ReadFailed;
+    return reader.seek(table_offset) ? Section::Done : Section::ReadFailed;
+  if (reader.skip(table_offset - TABLE_HEADER_SIZE) == Read::Failed) return Section::ReadFailed;
   return Section::Done;
 }
 
-Section print_conversion_section(std::FILE* file) {
+Section print_conversion_section(TableReader& reader) {
   bool hidden = (run_options & OPT_HIDDEN) != 0;
   for (;;) {
     std::uint8_t word[2];
-    Read got = read_exact(file, word, 2);
+    Read got = reader.read_exact(word, 2);
     // A file that ends here, even with one byte left, ends the section.
     if (got == Read::Failed) return Section::ReadFailed;
     if (got == Read::Short) return Section::Done;
@@ -180,12 +234,12 @@ Section print_conversion_section(std::FILE* file) {
     if (count_word == 0xFFFF) return Section::Done;
     auto group_entry_count = static_cast<std::int16_t>(count_word);
     for (int i = 0; i < group_entry_count; ++i) {
-      got = read_exact(file, word, 2);
+      got = reader.read_exact(word, 2);
       if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
       std::size_t entry_length = read_le16(word);
       if (entry_length < 7) return Section::Corrupt;
       std::size_t size = entry_length - 2;
-      got = read_exact(file, record_buffer, size);
+      got = reader.read_exact(record_buffer, size);
       if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
       Record fields;
       if (!check_record(record_buffer, size, fields)) return Section::Corrupt;
@@ -204,10 +258,11 @@ int dump_table(const char* bntfile) {
     out_printf(TXT_ERR_OPEN, bntfile);
     return 1;
   }
-  std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
+  // The reader holds a 64 KiB block: on the heap, not the stack.
+  auto reader = std::make_unique<TableReader>(file);
 
   std::uint8_t header_bytes[TABLE_HEADER_SIZE];
-  Read got = read_exact(file, header_bytes, sizeof header_bytes);
+  Read got = reader->read_exact(header_bytes, sizeof header_bytes);
   if (got != Read::Ok) {
     // A directory opens but cannot be read; a short file is no table at all.
     if (got == Read::Failed)
@@ -230,8 +285,8 @@ int dump_table(const char* bntfile) {
   out_text(SECTION_CONVERSION);
   out_text("\n");
 
-  Section result = go_to_table(file, table_header.table_offset);
-  if (result == Section::Done) result = print_conversion_section(file);
+  Section result = go_to_table(*reader, table_header.table_offset);
+  if (result == Section::Done) result = print_conversion_section(*reader);
   std::fclose(file);
   switch (result) {
     case Section::Done: return 0;

@@ -1,6 +1,9 @@
 // line_scan.cpp - the blank and comment rule shared by every undump parser.
 #include "line_scan.h"
 
+#include <charconv>
+#include <cstddef>
+
 #include "format.h"
 #include "messages.h"
 #include "output.h"
@@ -28,5 +31,16 @@ const char* error_message(int code) {
 }
 
 void report_line_error(long line_number, int code) {
-  out_printf(TXT_ERR_LINE_L, line_number, error_message(code));
+  char text[128];
+  char* q = text;
+  auto append = [&q](const char* s) {
+    while (*s != '\0') *q++ = *s++;
+  };
+  append(TXT_ERR_LINE_HEAD);
+  // A long holds at most 20 characters with its sign.
+  q = std::to_chars(q, q + 24, line_number).ptr;
+  append(TXT_ERR_LINE_TAIL);
+  append(error_message(code));
+  *q++ = '\n';
+  out_write(text, static_cast<std::size_t>(q - text));
 }
