@@ -60,8 +60,8 @@ TEST(TableHeader, StartsAsTemplateAndResetRestoresIt) {
   EXPECT_EQ(to_bytes(header_template), to_bytes(table_header));
   table_header.magic[0] = 'X';
   table_header.table_offset = 1;
-  table_header.char_attr_table['a'] = 0xFF;
-  table_header.char_attr_table['b'] = 0;
+  table_header.char_attr_table[0x61] = 0xFF;  // a
+  table_header.char_attr_table[0x62] = 0;  // b
   table_header.group_index[255] = 7;
   reset_table_header();
   EXPECT_EQ(to_bytes(header_template), to_bytes(table_header));
