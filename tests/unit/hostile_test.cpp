@@ -21,6 +21,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -250,6 +251,38 @@ TEST(FailedTableWrite, DeviceWithoutRoomIsWrittenInPlaceAndKept) {
   EXPECT_EQ(ERR + "/dev/full" + WRITE_FAILED + "\r\n", r.out) << as_hex(r.out);
   ASSERT_EQ(0, stat("/dev/full", &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
+}
+
+TEST(TableWrite, DevicesAndFifosAreWrittenInPlace) {
+  TempDir dir;
+  write_file(dir.path("in.txt"), small_text());
+  ASSERT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "plain.bnt"}).status);
+  const std::string table = read_all(dir.path("plain.bnt"));
+
+  // A FIFO gets the very bytes a regular file gets, and stays a FIFO.
+  ASSERT_EQ(0, mkfifo(dir.path("pipe.bnt").c_str(), 0644));
+  std::string received;
+  std::thread reader([&] { received = read_all(dir.path("pipe.bnt")); });
+  ChildResult r = run_rkconv(dir, {"-u", "in.txt", "pipe.bnt"});
+  // Should the child never have opened the FIFO, this open releases the
+  // reader, which then sees an empty stream instead of waiting for ever.
+  int writer = open(dir.path("pipe.bnt").c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) close(writer);
+  reader.join();
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.out) << as_hex(r.out);
+  EXPECT_TRUE(received == table) << "the FIFO got " << received.size() << " bytes";
+  struct stat st;
+  ASSERT_EQ(0, lstat(dir.path("pipe.bnt").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ((std::set<std::string>{"in.txt", "pipe.bnt", "plain.bnt"}), listing(dir.path("")));
+
+  // /dev/null takes the table and stays the device it was.
+  if (stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode)) {
+    EXPECT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "/dev/null"}).status);
+    ASSERT_EQ(0, stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
+  }
 }
 
 TEST(FailedTableWrite, NoPlaceToCreateTheTable) {
