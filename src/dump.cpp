@@ -17,8 +17,9 @@
 
 namespace {
 
-// One record without its entry_length word. The word allows 65535, so the
-// largest record is 65533 bytes; the buffer takes any record whole.
+// One record without its entry_length word, when it does not lie whole in the
+// reader's block. The word allows 65535, so the largest record is 65533
+// bytes; the buffer takes any record whole.
 std::uint8_t record_buffer[65536];
 // The text of one entry line. Every byte may gain a backslash, so twice the
 // record, plus the separators and the line end.
@@ -45,6 +46,20 @@ class TableReader {
     }
     return Read::Ok;
   }
+
+  // The next size bytes, read: inside the block when they lie there whole,
+  // else copied into spare. Null when the file ends first (failed() tells
+  // whether a read error ended it).
+  const std::uint8_t* view(std::size_t size, std::uint8_t* spare) {
+    if (end_ - pos_ >= size) {
+      const std::uint8_t* p = block_ + pos_;
+      pos_ += size;
+      return p;
+    }
+    return read_exact(spare, size) == Read::Ok ? spare : nullptr;
+  }
+
+  bool failed() const { return failed_; }
 
   // Passes over size bytes; Short when the file ends first.
   Read skip(std::size_t size) {
@@ -111,9 +126,27 @@ void print_comment_block(const char* bntfile) {
   out_text("\n");
 }
 
+// What the writer does with each byte value, looked up once per byte: a large
+// dump spends most of its time here.
+constexpr std::uint8_t BYTE_PLAIN = 0;
+constexpr std::uint8_t BYTE_ESCAPED = 1;
+constexpr std::uint8_t BYTE_LEAD = 2;
+struct ByteClasses {
+  std::uint8_t of[256];
+};
+constexpr ByteClasses make_byte_classes() {
+  ByteClasses t{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    t.of[c] = is_escaped_byte(b) ? BYTE_ESCAPED : is_lead_byte(b) ? BYTE_LEAD : BYTE_PLAIN;
+  }
+  return t;
+}
+constexpr ByteClasses byte_classes = make_byte_classes();
+
 // The append functions write at q and return the new end.
 char* append_escaped(char* q, unsigned char c) {
-  if (is_escaped_byte(c)) *q++ = '\\';
+  if (byte_classes.of[c] == BYTE_ESCAPED) *q++ = '\\';
   *q++ = static_cast<char>(c);
   return q;
 }
@@ -176,19 +209,37 @@ bool check_record(const std::uint8_t* rec, std::size_t size, Record& out) {
 char* append_candidate(char* q, const std::uint8_t* cand, std::size_t k) {
   for (std::size_t i = 0; i < k; ++i) {
     unsigned char c = cand[i];
-    if (is_lead_byte(c)) {
-      if (i + 1 < k) {
+    switch (byte_classes.of[c]) {
+      case BYTE_PLAIN:
         *q++ = static_cast<char>(c);
-        *q++ = static_cast<char>(cand[++i]);
-      } else {
+        break;
+      case BYTE_ESCAPED:
         *q++ = '\\';
         *q++ = static_cast<char>(c);
-      }
-    } else {
-      q = append_escaped(q, c);
+        break;
+      default:  // BYTE_LEAD
+        if (i + 1 < k) {
+          *q++ = static_cast<char>(c);
+          *q++ = static_cast<char>(cand[++i]);
+        } else {
+          *q++ = '\\';
+          *q++ = static_cast<char>(c);
+        }
     }
   }
   return q;
+}
+
+// A line feed inside the table's strings is rare but possible; the output
+// layer then makes it CR LF like any other.
+void write_line(const char* begin, const char* end) {
+  auto size = static_cast<std::size_t>(end - begin);
+  if (std::memchr(begin, '\n', size) == nullptr) {
+    out_line(begin, size);
+  } else {
+    out_write(begin, size);
+    out_write("\n", 1);
+  }
 }
 
 void print_entry(const std::uint8_t* rec, const Record& f) {
@@ -206,8 +257,7 @@ void print_entry(const std::uint8_t* rec, const Record& f) {
     q = append_candidate(q, rec + pos + 1, k);
     pos += k + 2;
   }
-  *q++ = '\n';
-  out_write(line_buffer, static_cast<std::size_t>(q - line_buffer));
+  write_line(line_buffer, q);
 }
 
 enum class Section { Done, Corrupt, ReadFailed };
@@ -239,12 +289,12 @@ Section print_conversion_section(TableReader& reader) {
       std::size_t entry_length = read_le16(word);
       if (entry_length < 7) return Section::Corrupt;
       std::size_t size = entry_length - 2;
-      got = reader.read_exact(record_buffer, size);
-      if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
+      const std::uint8_t* record = reader.view(size, record_buffer);
+      if (record == nullptr) return reader.failed() ? Section::ReadFailed : Section::Corrupt;
       Record fields;
-      if (!check_record(record_buffer, size, fields)) return Section::Corrupt;
+      if (!check_record(record, size, fields)) return Section::Corrupt;
       if (!hidden && (fields.conv_attr & CONV_ATTR_H)) continue;
-      print_entry(record_buffer, fields);
+      print_entry(record, fields);
     }
     if (out_write_failed()) return Section::Done;  // main reports the lost output
   }

@@ -77,14 +77,14 @@ constexpr char SECTION_ATTRIBUTE[] = "[Attribute]";
 constexpr char SECTION_CONVERSION[] = "[Conversion]";
 
 // The first byte of a two-byte Shift-JIS character.
-inline bool is_lead_byte(unsigned char c) {
+constexpr bool is_lead_byte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 // Space and tab only.
-inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // What ends a token: 0x09 to 0x0D and the space; nothing from 0x80 up.
-inline bool is_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+constexpr bool is_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 // The writer puts a backslash before these four.
-inline bool is_escaped_byte(unsigned char c) {
+constexpr bool is_escaped_byte(unsigned char c) {
   return c == ' ' || c == '\t' || c == ';' || c == '\\';
 }

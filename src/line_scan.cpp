@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 
 #include "format.h"
 #include "messages.h"
@@ -31,16 +32,18 @@ const char* error_message(int code) {
 }
 
 void report_line_error(long line_number, int code) {
-  char text[128];
+  // Built in one buffer and written as one line: a long file can reject
+  // millions of lines. A long has at most 20 characters with its sign.
+  const char* message = error_message(code);
+  std::size_t message_length = std::strlen(message);
+  char text[sizeof TXT_ERR_LINE_HEAD + 24 + sizeof TXT_ERR_LINE_TAIL + 256];  // messages < 64 bytes
   char* q = text;
-  auto append = [&q](const char* s) {
-    while (*s != '\0') *q++ = *s++;
-  };
-  append(TXT_ERR_LINE_HEAD);
-  // A long holds at most 20 characters with its sign.
+  std::memcpy(q, TXT_ERR_LINE_HEAD, sizeof TXT_ERR_LINE_HEAD - 1);
+  q += sizeof TXT_ERR_LINE_HEAD - 1;
   q = std::to_chars(q, q + 24, line_number).ptr;
-  append(TXT_ERR_LINE_TAIL);
-  append(error_message(code));
-  *q++ = '\n';
-  out_write(text, static_cast<std::size_t>(q - text));
+  std::memcpy(q, TXT_ERR_LINE_TAIL, sizeof TXT_ERR_LINE_TAIL - 1);
+  q += sizeof TXT_ERR_LINE_TAIL - 1;
+  std::memcpy(q, message, message_length);
+  q += message_length;
+  out_line(text, static_cast<std::size_t>(q - text));
 }

@@ -57,6 +57,19 @@ void out_write(const char* bytes, std::size_t size) {
   }
 }
 
+void out_line(const char* bytes, std::size_t size) {
+  if (out_used + size + 2 > sizeof out_buffer) drain();
+  if (size + 2 > sizeof out_buffer) {
+    out_write(bytes, size);
+    out_write("\n", 1);
+    return;
+  }
+  std::memcpy(out_buffer + out_used, bytes, size);
+  out_used += size;
+  out_buffer[out_used++] = '\r';
+  out_buffer[out_used++] = '\n';
+}
+
 void out_char(char c) { out_write(&c, 1); }
 
 void out_text(const char* text) { out_write(text, std::strlen(text)); }

@@ -20,6 +20,9 @@ int out_printf(const char* format, ...)
 // Writes size bytes, each line feed as CR LF.
 void out_write(const char* bytes, std::size_t size);
 void out_char(char c);
+// Writes size bytes that hold no line feed, then the line end (CR LF): the
+// fast path for a line built by its caller.
+void out_line(const char* bytes, std::size_t size);
 // Writes a NUL-terminated text as it stands (no format directives).
 void out_text(const char* text);
 
