@@ -100,13 +100,9 @@ bool commit_output_file(OutputFile& out) {
     out.temporary.clear();
     return false;
   }
+  // The directory is not synced: should the rename be lost in a crash, the
+  // old table is still there, whole, which is all that is promised.
   out.temporary.clear();
-  // Make the rename itself durable.
-  int dir = ::open(directory_of(out.target).c_str(), O_RDONLY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return true;
 }
 
