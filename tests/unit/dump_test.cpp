@@ -239,6 +239,7 @@ TEST_F(Dump, EntryLines) {
   } cases[] = {
       {"no entries", false, hex_text("00 00"), ""},
       {"nothing after the header", false, "", ""},
+      {"one byte after the header", false, "\x01", ""},
       {"no candidates", false, hex_text("00 00 01 00 08 00 01 61 00 00 00 00"), "a =\r\n"},
       {"shortest record: empty roma, nothing else", false, hex_text("01 00 07 00 00 00 00 00 00"),
        " =\r\n"},
