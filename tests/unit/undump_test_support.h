@@ -240,7 +240,7 @@ inline DecodedTable decode_table(const std::string& file) {
       const std::size_t length = word(pos);
       if (start + length > end) return fail("entry_length past the end");
       const std::size_t r = byte(pos + 2);
-      if (pos + 8 + r > end) return fail("roma cut off");
+      if (pos + 7 + r > end) return fail("roma cut off");
       TableEntry e;
       e.roma = file.substr(pos + 3, r);
       if (byte(pos + 3 + r) != 0) return fail("roma without NUL");
