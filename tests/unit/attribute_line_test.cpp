@@ -115,7 +115,7 @@ TEST_F(AttributeLine, DefaultTableCountsAsDefined) {
   EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("k = T"));
   EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("N"));
   EXPECT_EQ(0, parse_attribute_line("a = T"));
-  EXPECT_EQ(0x01, table_header.char_attr_table['a']);
+  EXPECT_EQ(0x01, table_header.char_attr_table[unsigned{'a'}]);
 }
 
 // Every line the dumper can write for a character reads back as that entry:

@@ -63,15 +63,15 @@ TEST_F(TableWriter, ThreeEntriesInTwoGroups) {
   index[0xC4] = 0x18;
   EXPECT_EQ(to_hex(index), to_hex(file.substr(288, 512)));
   EXPECT_EQ(37, table_header.table_size);
-  EXPECT_EQ(2, table_header.group_index['a']);
-  EXPECT_EQ(24, table_header.group_index['b']);
+  EXPECT_EQ(2, table_header.group_index[unsigned{'a'}]);
+  EXPECT_EQ(24, table_header.group_index[unsigned{'b'}]);
   // The list keeps its own order; only the table is sorted.
   EXPECT_EQ("b", entry_list[0].roma);
 }
 
 TEST_F(TableWriter, CharacterAttributesGoIntoTheHeaderAsTheyStand) {
   table_header.char_attr_table[0] = 0x01;
-  table_header.char_attr_table['a'] = 0xF0;  // bits without a letter too
+  table_header.char_attr_table[unsigned{'a'}] = 0xF0;  // bits without a letter too
   table_header.char_attr_table[0xFF] = 0x0F;
   const std::string file = image();
   std::array<int, 256> expected = undump_test::default_char_attr();
