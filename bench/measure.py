@@ -170,7 +170,7 @@ def main():
 
     # ---- A. linearity and flat memory of undump.
     A = {}
-    for table, n in (("full", 1000000), ("small", 1000000), ("full", 100000)):
+    for table, n in (("full", 1000000), ("small", 1000000), ("full", 100000), ("full", 1000)):
         runs = LARGE_RUNS if n >= 1000000 else RUNS
         A[(table, n)] = median_time([rkconv, "-ux", w(f"rep_{table}_{n}.txt"), w("a.bnt")],
                                     w("a.out"), runs)
@@ -193,6 +193,14 @@ def main():
     print(f"   {'    1,000,000 lines after ' + entries + ' entries':<46}"
           f"{A[('full', 1000000)]:>10.3f}{A[('full', 1000000)] / A[('full', 100000)]:>9.2f}"
           f"  about 10")
+    # A run's fixed cost (start-up, the table, syncing the file) is part of
+    # both times; without it, the cost of the lines themselves.
+    fixed = A[('full', 1000)]
+    print(f"   {'      1,000 lines (the fixed cost of a run)':<46}{fixed:>10.3f}")
+    print(f"   {'    lines alone: (1,000,000 - 1,000) against':<46}")
+    print(f"   {'      (100,000 - 1,000), less the fixed cost':<46}{'':>10}"
+          f"{(A[('full', 1000000)] - fixed) / (A[('full', 100000)] - fixed):>9.2f}"
+          f"  about {999000 / 99000:.1f}")
     print(f"   {'peak RSS, 1,000,000 lines (KiB)':<46}{rss_big:>10}")
     print(f"   {'peak RSS,     1,000 lines (KiB)':<46}{rss_small:>10}"
           f"{rss_big - rss_small:>9}  difference <= 1024")
