@@ -11,7 +11,6 @@
 #include "line_scan.h"
 #include "undump_test_support.h"
 
-using undump_test::to_hex;
 
 namespace {
 
@@ -19,10 +18,10 @@ class AttributeLine : public ::testing::Test {
  protected:
   // The driver clears the table at the first [Attribute] header.
   void SetUp() override {
-    undump_test::reset_undump_state();
+    reset_program_state();
     std::memset(table_header.char_attr_table, 0, sizeof table_header.char_attr_table);
   }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 TEST_F(AttributeLine, OnClearedTable) {
@@ -75,13 +74,13 @@ TEST_F(AttributeLine, OnClearedTable) {
   };
   for (const auto& c : cases) {
     SetUp();
-    EXPECT_EQ(c.result, parse_attribute_line(c.line.c_str())) << to_hex(c.line);
-    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << to_hex(c.line);
+    EXPECT_EQ(c.result, parse_attribute_line(c.line.c_str())) << as_hex(c.line);
+    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << as_hex(c.line);
     // Exactly one entry changes on success, none on failure.
     int changed = 0;
     for (int b = 0; b < 256; ++b)
       if (b != c.character && table_header.char_attr_table[b] != 0) ++changed;
-    EXPECT_EQ(0, changed) << to_hex(c.line);
+    EXPECT_EQ(0, changed) << as_hex(c.line);
   }
 }
 
@@ -134,8 +133,8 @@ TEST_F(AttributeLine, WrittenFormOfEveryCarriableByteReadsBack) {
       line += static_cast<char>(b);
       line += " = ";
       line += v.letters;
-      ASSERT_EQ(0, parse_attribute_line(line.c_str())) << to_hex(line);
-      EXPECT_EQ(v.value, table_header.char_attr_table[b]) << to_hex(line);
+      ASSERT_EQ(0, parse_attribute_line(line.c_str())) << as_hex(line);
+      EXPECT_EQ(v.value, table_header.char_attr_table[b]) << as_hex(line);
     }
   }
 }

@@ -15,16 +15,14 @@
 #include "undump_test_support.h"
 
 using undump_test::candidate_block;
-using undump_test::hex;
 using undump_test::split_block;
-using undump_test::to_hex;
 
 namespace {
 
 class ConversionLine : public ::testing::Test {
  protected:
-  void SetUp() override { undump_test::reset_undump_state(); }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
@@ -51,13 +49,13 @@ struct Row {
 // Parses row.line after row.before on an empty list and checks the result;
 // on failure the list must be exactly as before the line.
 void check_row(const Row& row) {
-  undump_test::reset_undump_state();
+  reset_program_state();
   if (!row.before.empty()) {
     ASSERT_GT(parse_conversion_line(row.before.c_str()), 0) << row.before;
   }
   const std::size_t count = entry_count();
   const std::array<int, 256> counts = first_byte_count;
-  const std::string label = to_hex(row.line);
+  const std::string label = as_hex(row.line);
 
   int result = parse_conversion_line(row.line.c_str());
   EXPECT_EQ(row.result, result) << label;
@@ -68,9 +66,9 @@ void check_row(const Row& row) {
   }
   ASSERT_EQ(count + 1, entry_count()) << label;
   const ConvEntry& e = entry_list.back();
-  EXPECT_EQ(to_hex(row.roma), to_hex(e.roma)) << label;
+  EXPECT_EQ(as_hex(row.roma), as_hex(e.roma)) << label;
   EXPECT_EQ(row.conv_attr, e.conv_attr) << label;
-  EXPECT_EQ(to_hex(candidate_block(row.candidates)), to_hex(e.candidates)) << label;
+  EXPECT_EQ(as_hex(candidate_block(row.candidates)), as_hex(e.candidates)) << label;
   EXPECT_EQ(row.candidates.size(), split_block(e.candidates).size()) << label;
   EXPECT_TRUE(has_entry(row.roma)) << label;
 }
@@ -238,7 +236,7 @@ TEST_F(ConversionLine, LineEndsAtItsFirstNul) {
 TEST_F(ConversionLine, FailedLineLeavesItsRomaStringFree) {
   const std::string failing[] = {"ab /k = x", "ab", "ab = " + repeat('x', 256)};
   for (const std::string& line : failing) {
-    undump_test::reset_undump_state();
+    reset_program_state();
     ASSERT_LT(parse_conversion_line(line.c_str()), 0) << line;
     EXPECT_FALSE(has_entry("ab")) << line;
     // Still the first entry with 'a': the group word is counted.
@@ -283,7 +281,7 @@ const Builtin BUILTINS[] = {
 TEST_F(ConversionLine, BuiltinHiddenLinesAreTheseBytes) {
   for (int i = 0; i < 26; ++i) {
     ASSERT_NE(nullptr, builtin_hidden_entries[i]) << "line " << i + 1;
-    EXPECT_EQ(to_hex(hex(BUILTINS[i].line)), to_hex(std::string(builtin_hidden_entries[i]))) << "line " << i + 1;
+    EXPECT_EQ(as_hex(hex_text(BUILTINS[i].line)), as_hex(std::string(builtin_hidden_entries[i]))) << "line " << i + 1;
   }
   EXPECT_EQ(nullptr, builtin_hidden_entries[26]);
 }
@@ -291,17 +289,17 @@ TEST_F(ConversionLine, BuiltinHiddenLinesAreTheseBytes) {
 TEST_F(ConversionLine, BuiltinHiddenLinesParseToTheirSizes) {
   int total = 0;
   for (int i = 0; i < 26; ++i) {
-    const std::string line = hex(BUILTINS[i].line);
+    const std::string line = hex_text(BUILTINS[i].line);
     int size = parse_conversion_line(builtin_hidden_entries[i]);
     EXPECT_EQ(BUILTINS[i].size, size) << "line " << i + 1;
     total += size;
     ASSERT_EQ(static_cast<std::size_t>(i + 1), entry_count());
     const ConvEntry& e = entry_list.back();
-    EXPECT_EQ(to_hex(line.substr(0, 2)), to_hex(e.roma)) << "line " << i + 1;
+    EXPECT_EQ(as_hex(line.substr(0, 2)), as_hex(e.roma)) << "line " << i + 1;
     EXPECT_EQ(CONV_ATTR_K | CONV_ATTR_H, e.conv_attr) << "line " << i + 1;
     std::vector<std::string> expected{line.substr(9, 2)};
     if (i == 0) expected = {"\x83\x94", "\x82\xa4\x81\x4a"};  // ヴ, う゛
-    EXPECT_EQ(to_hex(candidate_block(expected)), to_hex(e.candidates)) << "line " << i + 1;
+    EXPECT_EQ(as_hex(candidate_block(expected)), as_hex(e.candidates)) << "line " << i + 1;
   }
   EXPECT_EQ(386, total);
   int groups = 0;

@@ -13,8 +13,8 @@ namespace {
 
 class EntryList : public ::testing::Test {
  protected:
-  void SetUp() override { undump_test::reset_undump_state(); }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 };
 
 ConvEntry entry(const std::string& roma) { return ConvEntry{roma, 0, std::string(1, '\0')}; }

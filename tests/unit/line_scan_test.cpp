@@ -8,9 +8,6 @@
 
 #include "undump_test_support.h"
 
-using undump_test::CapturedOutput;
-using undump_test::hex;
-using undump_test::to_hex;
 
 namespace {
 
@@ -38,7 +35,7 @@ TEST(SkipBlanks, PassesOnlySpaceAndTabAndEndsAtComment) {
   for (const auto& c : cases) {
     std::string line(c.line, c.size);
     const char* start = line.c_str();
-    EXPECT_EQ(c.stop, skip_blanks(start) - start) << to_hex(line);
+    EXPECT_EQ(c.stop, skip_blanks(start) - start) << as_hex(line);
   }
 }
 
@@ -86,7 +83,7 @@ TEST(ErrorMessage, EachCodeHasItsOwnTextAndEveryOtherValueTheUnknownOne) {
       {32767, UNKNOWN},                   {-32768, UNKNOWN},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(to_hex(hex(c.message)), to_hex(std::string(error_message(c.code))))
+    EXPECT_EQ(as_hex(hex_text(c.message)), as_hex(std::string(error_message(c.code))))
         << "code " << c.code;
 }
 
@@ -121,7 +118,7 @@ TEST(ReportLineError, PrintsNumberAndMessageWithCrLf) {
   for (const auto& c : cases) {
     CapturedOutput output;
     report_line_error(c.line, c.code);
-    EXPECT_EQ(to_hex(hex(c.bytes)), to_hex(output.text())) << "line " << c.line;
+    EXPECT_EQ(as_hex(hex_text(c.bytes)), as_hex(output.bytes())) << "line " << c.line;
   }
 }
 

@@ -29,14 +29,11 @@
 #include "undump.h"
 #include "undump_test_support.h"
 
-using undump_test::CapturedOutput;
 using undump_test::decode_table;
 using undump_test::DecodedTable;
 using undump_test::describe;
 using undump_test::read_file;
 using undump_test::TableEntry;
-using undump_test::to_hex;
-using undump_test::write_file;
 
 namespace {
 
@@ -244,24 +241,24 @@ class Generator {
 
 // The built-in entries as the parser makes them, to stand in the model.
 std::vector<TableEntry> builtin_model() {
-  undump_test::reset_undump_state();
+  reset_program_state();
   for (int i = 0; builtin_hidden_entries[i] != nullptr; ++i)
     parse_conversion_line(builtin_hidden_entries[i]);
   std::vector<TableEntry> out;
   for (const ConvEntry& e : entry_list)
     out.push_back(TableEntry{e.roma, e.conv_attr, undump_test::split_block(e.candidates)});
-  undump_test::reset_undump_state();
+  reset_program_state();
   return out;
 }
 
 class RoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override { undump_test::reset_undump_state(); }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 
   // Makes first.bnt from the table, through the entry list or a text.
   ::testing::AssertionResult make_first(Generator& gen, const Table& t, bool through_text) {
-    undump_test::reset_undump_state();
+    reset_program_state();
     if (!through_text) {
       if (t.builtins)
         for (int i = 0; builtin_hidden_entries[i] != nullptr; ++i)
@@ -280,18 +277,18 @@ class RoundTrip : public ::testing::Test {
     run_options = MODE_UNDUMP | (t.builtins ? 0 : OPT_HIDDEN);
     CapturedOutput output;
     int status = undump_table(source.c_str(), first.c_str());
-    std::string printed = output.text();
+    std::string printed = output.bytes();
     if (status != 0 || !printed.empty())
       return ::testing::AssertionFailure() << "the written text did not undump cleanly: "
-                                           << to_hex(printed);
+                                           << as_hex(printed);
     return ::testing::AssertionSuccess();
   }
 
-  undump_test::ScratchDir dir;
-  const std::string source = dir.file("source.txt");
-  const std::string first = dir.file("first.bnt");
-  const std::string dumped = dir.file("dumped.txt");
-  const std::string second = dir.file("second.bnt");
+  TempDir dir;
+  const std::string source = dir.path("source.txt");
+  const std::string first = dir.path("first.bnt");
+  const std::string dumped = dir.path("dumped.txt");
+  const std::string second = dir.path("second.bnt");
 };
 
 // The entries of the first table must be the generated ones, sorted.
@@ -354,7 +351,7 @@ TEST_F(RoundTrip, DumpThenUndumpGivesBackTheSameTable) {
       continue;
     }
 
-    undump_test::reset_undump_state();
+    reset_program_state();
     run_options = MODE_DUMP | OPT_HIDDEN;
     std::FILE* text = std::fopen(dumped.c_str(), "wb");
     ASSERT_NE(nullptr, text);
@@ -366,18 +363,18 @@ TEST_F(RoundTrip, DumpThenUndumpGivesBackTheSameTable) {
     ASSERT_EQ(0, dump_status);
     ASSERT_TRUE(flushed);
 
-    undump_test::reset_undump_state();
+    reset_program_state();
     run_options = MODE_UNDUMP | OPT_HIDDEN;
     int undump_status;
     std::string printed;
     {
       CapturedOutput output;
       undump_status = undump_table(dumped.c_str(), second.c_str());
-      printed = output.text();
+      printed = output.bytes();
     }
     const std::string second_bytes = read_file(second);
     if (undump_status != 0 || !printed.empty() || first_bytes != second_bytes) {
-      ADD_FAILURE() << "status " << undump_status << ", printed [" << to_hex(printed) << "], "
+      ADD_FAILURE() << "status " << undump_status << ", printed [" << as_hex(printed) << "], "
                     << first_difference(first_bytes, second_bytes);
       ++failures;
     }

@@ -15,18 +15,16 @@
 #include "undump_test_support.h"
 
 using undump_test::decode_table;
-using undump_test::hex;
-using undump_test::to_hex;
 
 namespace {
 
 class TableWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    undump_test::reset_undump_state();
+    reset_program_state();
     run_options = MODE_UNDUMP | OPT_HIDDEN;
   }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void TearDown() override { reset_program_state(); }
 
   static std::string image() {
     std::vector<std::uint8_t> bytes;
@@ -44,24 +42,24 @@ TEST_F(TableWriter, ThreeEntriesInTwoGroups) {
   parse_all({"b = x", "a = y", "ab ="});
   const std::string file = image();
   ASSERT_EQ(837u, file.size());
-  EXPECT_EQ(to_hex(hex("4b 4f 56 5f 52 4b 20 20 30 35 30 30 30 30 30 30"  // KOV_RK  05000000
+  EXPECT_EQ(as_hex(hex_text("4b 4f 56 5f 52 4b 20 20 30 35 30 30 30 30 30 30"  // KOV_RK  05000000
                        "20 00 20 00 20 01 00 02"                          // fixed words
                        "20 03"                                            // table_offset 800
                        "25 00"                                            // table_size 37
                        "00 00 00 00")),
-            to_hex(file.substr(0, 32)));
-  EXPECT_EQ(to_hex(hex("00 00                              # leading empty group\n"
+            as_hex(file.substr(0, 32)));
+  EXPECT_EQ(as_hex(hex_text("00 00                              # leading empty group\n"
                        "02 00                              # group 'a' at 2: two entries\n"
                        "0b 00 01 61 00 00 01 00 01 79 00   # 'a = y'\n"
                        "09 00 02 61 62 00 00 00 00         # 'ab =': roma + 7\n"
                        "01 00                              # group 'b' at 24\n"
                        "0b 00 01 62 00 00 01 00 01 78 00   # 'b = x'\n")),
-            to_hex(file.substr(800)));
+            as_hex(file.substr(800)));
   // group_index: 'a' (0x61) at 288 + 0xC2, 'b' right after it; all else 0.
   std::string index(512, '\0');
   index[0xC2] = 0x02;
   index[0xC4] = 0x18;
-  EXPECT_EQ(to_hex(index), to_hex(file.substr(288, 512)));
+  EXPECT_EQ(as_hex(index), as_hex(file.substr(288, 512)));
   EXPECT_EQ(37, table_header.table_size);
   EXPECT_EQ(2, table_header.group_index[unsigned{'a'}]);
   EXPECT_EQ(24, table_header.group_index[unsigned{'b'}]);
@@ -84,9 +82,9 @@ TEST_F(TableWriter, CharacterAttributesGoIntoTheHeaderAsTheyStand) {
 TEST_F(TableWriter, EmptyListIsTheLeadingGroupAlone) {
   const std::string file = image();
   ASSERT_EQ(802u, file.size());
-  EXPECT_EQ("02 00", to_hex(file.substr(26, 2)));
-  EXPECT_EQ(to_hex(std::string(512, '\0')), to_hex(file.substr(288, 512)));
-  EXPECT_EQ("00 00", to_hex(file.substr(800)));
+  EXPECT_EQ("02 00", as_hex(file.substr(26, 2)));
+  EXPECT_EQ(as_hex(std::string(512, '\0')), as_hex(file.substr(288, 512)));
+  EXPECT_EQ("00 00", as_hex(file.substr(800)));
   EXPECT_EQ(2, table_header.table_size);
 }
 
@@ -112,17 +110,17 @@ TEST_F(TableWriter, BuiltinEntriesAlone) {
   ASSERT_EQ("", decoded.error);
   EXPECT_EQ(index, decoded.group_index);
   EXPECT_EQ(21, decoded.groups);
-  EXPECT_EQ(to_hex(hex("01 00 13 00 02 b3 de 00 09 02 00"  // ｳﾞ, /KH, two candidates
+  EXPECT_EQ(as_hex(hex_text("01 00 13 00 02 b3 de 00 09 02 00"  // ｳﾞ, /KH, two candidates
                        "02 83 94 00 04 82 a4 81 4a 00")),   // ヴ, う゛
-            to_hex(file.substr(800 + 2, 21)));
-  EXPECT_EQ(to_hex(hex("02 00"
+            as_hex(file.substr(800 + 2, 21)));
+  EXPECT_EQ(as_hex(hex_text("02 00"
                        "0d 00 02 ca de 00 09 01 00 02 82 ce 00"  // ﾊﾞ = ば
                        "0d 00 02 ca df 00 09 01 00 02 82 cf 00")),  // ﾊﾟ = ぱ
-            to_hex(file.substr(800 + 248, 28)));
-  EXPECT_EQ(to_hex(hex("02 00"
+            as_hex(file.substr(800 + 248, 28)));
+  EXPECT_EQ(as_hex(hex_text("02 00"
                        "0d 00 02 ce de 00 09 01 00 02 82 da 00"  // ﾎﾞ = ぼ
                        "0d 00 02 ce df 00 09 01 00 02 82 db 00")),  // ﾎﾟ = ぽ
-            to_hex(file.substr(800 + 360)));
+            as_hex(file.substr(800 + 360)));
 }
 
 TEST_F(TableWriter, SortsByUnsignedBytesWithPrefixesFirst) {
@@ -137,7 +135,7 @@ TEST_F(TableWriter, SortsByUnsignedBytesWithPrefixesFirst) {
   ASSERT_EQ("", decoded.error);
   ASSERT_EQ(std::size(expected), decoded.entries.size());
   for (std::size_t i = 0; i < std::size(expected); ++i)
-    EXPECT_EQ(to_hex(std::string(expected[i])), to_hex(decoded.entries[i].roma)) << i;
+    EXPECT_EQ(as_hex(std::string(expected[i])), as_hex(decoded.entries[i].roma)) << i;
 }
 
 TEST_F(TableWriter, CompareEntriesUsesUnsignedBytes) {
@@ -155,7 +153,7 @@ TEST_F(TableWriter, CompareEntriesUsesUnsignedBytes) {
     ConvEntry a{c.a, 0, std::string(1, '\0')};
     ConvEntry b{c.b, 0, std::string(1, '\0')};
     int r = compare_entries(&a, &b);
-    EXPECT_EQ(c.sign, (r > 0) - (r < 0)) << to_hex(std::string(c.a)) << " / " << to_hex(std::string(c.b));
+    EXPECT_EQ(c.sign, (r > 0) - (r < 0)) << as_hex(std::string(c.a)) << " / " << as_hex(std::string(c.b));
   }
 }
 
@@ -166,8 +164,8 @@ TEST_F(TableWriter, LongestStringsKeepTheirLengthBytes) {
   const std::string file = image();
   ASSERT_EQ(800u + 780u, file.size());
   // 2 + 1 + 255 + 1 + 1 + 2 + 2 * (1 + 255 + 1) = 776 = 0x0308.
-  EXPECT_EQ("01 00 08 03 ff", to_hex(file.substr(802, 5)));
-  EXPECT_EQ("00 20 02 00 ff 63", to_hex(file.substr(802 + 5 + 255, 6)));
+  EXPECT_EQ("01 00 08 03 ff", as_hex(file.substr(802, 5)));
+  EXPECT_EQ("00 20 02 00 ff 63", as_hex(file.substr(802 + 5 + 255, 6)));
   auto decoded = decode_table(file);
   ASSERT_EQ("", decoded.error);
   ASSERT_EQ(1u, decoded.entries.size());
@@ -178,13 +176,13 @@ TEST_F(TableWriter, LongestStringsKeepTheirLengthBytes) {
 
 TEST_F(TableWriter, WriteTableWritesTheImage) {
   parse_all({"b = x", "a = y", "ab ="});
-  undump_test::ScratchDir dir;
-  const std::string path = dir.file("out.bnt");
+  TempDir dir;
+  const std::string path = dir.path("out.bnt");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(0, write_table(fd));
   ::close(fd);
-  EXPECT_EQ(to_hex(image()), to_hex(undump_test::read_file(path)));
+  EXPECT_EQ(as_hex(image()), as_hex(undump_test::read_file(path)));
 }
 
 // A write that falls short: the header alone cut (nothing after it is
@@ -192,8 +190,8 @@ TEST_F(TableWriter, WriteTableWritesTheImage) {
 TEST_F(TableWriter, WriteTableReportsAShortWrite) {
   for (int i = 0; i < 26; ++i) parse_conversion_line(builtin_hidden_entries[i]);
   for (rlim_t limit : {rlim_t{0}, rlim_t{500}, rlim_t{800}, rlim_t{1187}}) {
-    undump_test::ScratchDir dir;
-    const std::string path = dir.file("out.bnt");
+    TempDir dir;
+    const std::string path = dir.path("out.bnt");
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     int result;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>  // mkdtemp
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,10 @@ inline std::string as_hex(const std::string& bytes) {
   return out;
 }
 
+inline std::string as_hex(const std::vector<std::uint8_t>& bytes) {
+  return as_hex(std::string(bytes.begin(), bytes.end()));
+}
+
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -145,6 +150,16 @@ class TempDir {
     std::filesystem::current_path(path_);
   }
   std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::string dir() const { return path_.string(); }
+
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
  private:
   std::filesystem::path path_;

@@ -17,54 +17,50 @@
 #include "command_line.h"
 #include "undump_test_support.h"
 
-using undump_test::CapturedOutput;
 using undump_test::decode_table;
 using undump_test::DecodedTable;
-using undump_test::hex;
 using undump_test::read_file;
-using undump_test::to_hex;
-using undump_test::write_file;
 
 namespace {
 
 // Texts converted from their Japanese with iconv.
-const std::string ERR = hex("45 52 52 3a 20");                    // ERR:
-const std::string LINE = hex("8d 73 3a 20");                      // 行:
+const std::string ERR = hex_text("45 52 52 3a 20");                    // ERR:
+const std::string LINE = hex_text("8d 73 3a 20");                      // 行:
 const std::string CANNOT_OPEN =                                   // がオープンできません
-    hex("82 aa 83 49 81 5b 83 76 83 93 82 c5 82 ab 82 dc 82 b9 82 f1");
+    hex_text("82 aa 83 49 81 5b 83 76 83 93 82 c5 82 ab 82 dc 82 b9 82 f1");
 const std::string CANNOT_CREATE =                                 // が作成できません
-    hex("82 aa 8d ec 90 ac 82 c5 82 ab 82 dc 82 b9 82 f1");
+    hex_text("82 aa 8d ec 90 ac 82 c5 82 ab 82 dc 82 b9 82 f1");
 const std::string WRITE_FAILED =                                  // への書き出しに失敗しました
-    hex("82 d6 82 cc 8f 91 82 ab 8f 6f 82 b5 82 c9 8e b8 94 73 82 b5 82 dc 82 b5 82 bd");
+    hex_text("82 d6 82 cc 8f 91 82 ab 8f 6f 82 b5 82 c9 8e b8 94 73 82 b5 82 dc 82 b5 82 bd");
 const std::string READ_DONE =                                     // の読み込みを終了しました
-    hex("82 cc 93 c7 82 dd 8d 9e 82 dd 82 f0 8f 49 97 b9 82 b5 82 dc 82 b5 82 bd");
+    hex_text("82 cc 93 c7 82 dd 8d 9e 82 dd 82 f0 8f 49 97 b9 82 b5 82 dc 82 b5 82 bd");
 const std::string NO_ATTRIBUTES =  // INF: 属性項目がありません; 標準の文字属性を設定します
-    hex("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1 3b 20 95 57"
+    hex_text("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1 3b 20 95 57"
         "8f 80 82 cc 95 b6 8e 9a 91 ae 90 ab 82 f0 90 dd 92 e8 82 b5 82 dc 82 b7 0d 0a");
 const std::string ATTR_COUNT =  // INF: 属性項目数 =
-    hex("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 90 94 20 3d 20");
+    hex_text("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 90 94 20 3d 20");
 const std::string CONV_COUNT =  // INF: 変換項目数 =
-    hex("49 4e 46 3a 20 95 cf 8a b7 8d 80 96 da 90 94 20 3d 20");
+    hex_text("49 4e 46 3a 20 95 cf 8a b7 8d 80 96 da 90 94 20 3d 20");
 const std::string TABLE_SIZE =  // , 変換表サイズ =
-    hex("2c 20 95 cf 8a b7 95 5c 83 54 83 43 83 59 20 3d 20");
+    hex_text("2c 20 95 cf 8a b7 95 5c 83 54 83 43 83 59 20 3d 20");
 const std::string IGNORED =  // INF: 以降の変換項目は無視されます
-    hex("49 4e 46 3a 20 88 c8 8d 7e 82 cc 95 cf 8a b7 8d 80 96 da 82 cd 96 b3 8e 8b 82 b3 82 ea"
+    hex_text("49 4e 46 3a 20 88 c8 8d 7e 82 cc 95 cf 8a b7 8d 80 96 da 82 cd 96 b3 8e 8b 82 b3 82 ea"
         "82 dc 82 b7 0d 0a");
-const std::string CREATED = hex("82 f0 8d ec 90 ac 82 b5 82 dc 82 b5 82 bd");  // を作成しました
-const std::string INF = hex("49 4e 46 3a 20");                               // INF:
+const std::string CREATED = hex_text("82 f0 8d ec 90 ac 82 b5 82 dc 82 b5 82 bd");  // を作成しました
+const std::string INF = hex_text("49 4e 46 3a 20");                               // INF:
 
 // Messages of the line errors.
 const std::string LINE_TOO_LONG =  // 行の長さが上限(4KB)を超えています
-    hex("8d 73 82 cc 92 b7 82 b3 82 aa 8f e3 8c c0 28 34 4b 42 29 82 f0 92 b4 82 a6 82 c4 82 a2"
+    hex_text("8d 73 82 cc 92 b7 82 b3 82 aa 8f e3 8c c0 28 34 4b 42 29 82 f0 92 b4 82 a6 82 c4 82 a2"
         "82 dc 82 b7");
 const std::string REDEFINED =  // 項目が再定義されています
-    hex("8d 80 96 da 82 aa 8d c4 92 e8 8b 60 82 b3 82 ea 82 c4 82 a2 82 dc 82 b7");
+    hex_text("8d 80 96 da 82 aa 8d c4 92 e8 8b 60 82 b3 82 ea 82 c4 82 a2 82 dc 82 b7");
 const std::string NO_EQUALS =  // 区切り文字の = がありません
-    hex("8b e6 90 d8 82 e8 95 b6 8e 9a 82 cc 20 3d 20 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1");
+    hex_text("8b e6 90 d8 82 e8 95 b6 8e 9a 82 cc 20 3d 20 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1");
 const std::string BAD_ATTRIBUTE =  // 属性の指定が正しくありません
-    hex("91 ae 90 ab 82 cc 8e 77 92 e8 82 aa 90 b3 82 b5 82 ad 82 a0 82 e8 82 dc 82 b9 82 f1");
+    hex_text("91 ae 90 ab 82 cc 8e 77 92 e8 82 aa 90 b3 82 b5 82 ad 82 a0 82 e8 82 dc 82 b9 82 f1");
 const std::string TABLE_TOO_LARGE =  // 変換表のサイズが上限(32KB)を超えました
-    hex("95 cf 8a b7 95 5c 82 cc 83 54 83 43 83 59 82 aa 8f e3 8c c0 28 33 32 4b 42 29 82 f0 92"
+    hex_text("95 cf 8a b7 95 5c 82 cc 83 54 83 43 83 59 82 aa 8f e3 8c c0 28 33 32 4b 42 29 82 f0 92"
         "b4 82 a6 82 dc 82 b5 82 bd");
 
 std::string line_error(long line, const std::string& message) {
@@ -90,18 +86,18 @@ struct Outcome {
 
 class Undump : public ::testing::Test {
  protected:
-  void SetUp() override { undump_test::reset_undump_state(); }
-  void TearDown() override { undump_test::reset_undump_state(); }
+  void SetUp() override { reset_program_state(); }
+  void TearDown() override { reset_program_state(); }
 
   // Undumps txtfile into bntfile with the options given, from a fresh state.
   Outcome run(RunOptions flags, const std::string& txtfile, const std::string& bntfile) {
-    undump_test::reset_undump_state();
+    reset_program_state();
     run_options = MODE_UNDUMP | flags;
     Outcome r;
     {
       CapturedOutput output;
       r.status = undump_table(txtfile.c_str(), bntfile.c_str());
-      r.printed = output.text();
+      r.printed = output.bytes();
     }
     r.table = read_file(bntfile);
     return r;
@@ -113,9 +109,9 @@ class Undump : public ::testing::Test {
     return run(flags, txt, bnt);
   }
 
-  undump_test::ScratchDir dir;
-  const std::string txt = dir.file("in.txt");
-  const std::string bnt = dir.file("out.bnt");
+  TempDir dir;
+  const std::string txt = dir.path("in.txt");
+  const std::string bnt = dir.path("out.bnt");
 };
 
 // The roma strings of a table in file order.
@@ -144,11 +140,11 @@ TEST_F(Undump, EmptyFile) {
     EXPECT_EQ(static_cast<std::size_t>(c.convs), t.entries.size());
     const int size = static_cast<int>(c.file_size) - 800;
     EXPECT_EQ(size, t.table_size);
-    EXPECT_EQ(to_hex(summary(txt, true, 42, c.convs, size) + created(bnt)), to_hex(r.printed));
+    EXPECT_EQ(as_hex(summary(txt, true, 42, c.convs, size) + created(bnt)), as_hex(r.printed));
     // Without -v nothing at all is printed.
     Outcome quiet = run_text("", c.flags);
     EXPECT_EQ("", quiet.printed);
-    EXPECT_EQ(to_hex(r.table), to_hex(quiet.table));
+    EXPECT_EQ(as_hex(r.table), as_hex(quiet.table));
   }
 }
 
@@ -156,8 +152,8 @@ TEST_F(Undump, CommentsAndBlankLinesAloneAreAnEmptyText) {
   Outcome empty = run_text("", OPT_HIDDEN | OPT_VERBOSE);
   Outcome r = run_text("; comment\n\n   \n\t; another\n \t \n;", OPT_HIDDEN | OPT_VERBOSE);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(to_hex(empty.printed), to_hex(r.printed));
-  EXPECT_EQ(to_hex(empty.table), to_hex(r.table));
+  EXPECT_EQ(as_hex(empty.printed), as_hex(r.printed));
+  EXPECT_EQ(as_hex(empty.table), as_hex(r.table));
 }
 
 TEST_F(Undump, AttributeHeaderWithoutLinesClearsAllAttributes) {
@@ -165,7 +161,7 @@ TEST_F(Undump, AttributeHeaderWithoutLinesClearsAllAttributes) {
   EXPECT_EQ(0, r.status);
   DecodedTable t = decode_table(r.table);
   EXPECT_EQ((std::array<int, 256>{}), t.char_attr);
-  EXPECT_EQ(to_hex(summary(txt, false, 0, 0, 2) + created(bnt)), to_hex(r.printed));
+  EXPECT_EQ(as_hex(summary(txt, false, 0, 0, 2) + created(bnt)), as_hex(r.printed));
 }
 
 // 2 (leading group) + 2 (group 'a') + 128 * 255 = 32644; the line after
@@ -196,7 +192,7 @@ TEST_F(Undump, TableSizeLimit) {
     std::string expected = line_error(c.fits ? 130 : 129, TABLE_TOO_LARGE) + IGNORED +
                            line_error(133, BAD_ATTRIBUTE) + summary(txt, false, 0, convs, size) +
                            created(bnt);
-    EXPECT_EQ(to_hex(expected), to_hex(r.printed)) << "m = " << c.m;
+    EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << "m = " << c.m;
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error) << "m = " << c.m;
     EXPECT_EQ(size, t.table_size);
@@ -243,11 +239,11 @@ TEST_F(Undump, LineLengthLimit) {
     // The next line keeps its own number: 2 (or none after a last line).
     const bool last = c.end.empty();
     Outcome r = run_text(c.line + c.end + (last ? "" : "ka\n"));
-    std::string label = "length " + std::to_string(c.line.size()) + " end " + to_hex(c.end);
+    std::string label = "length " + std::to_string(c.line.size()) + " end " + as_hex(c.end);
     EXPECT_EQ(0, r.status) << label;
     std::string expected = c.too_long ? line_error(1, LINE_TOO_LONG) : "";
     if (!last) expected += line_error(2, NO_EQUALS);
-    EXPECT_EQ(to_hex(expected), to_hex(r.printed)) << label;
+    EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << label;
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error) << label;
     if (c.too_long) {
@@ -267,13 +263,13 @@ TEST_F(Undump, CrLfReadsAsLf) {
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   Outcome lf = run_text(text, OPT_VERBOSE);
   Outcome cr = run_text(crlf, OPT_VERBOSE);
-  EXPECT_EQ(to_hex(lf.printed), to_hex(cr.printed));
-  EXPECT_EQ(to_hex(lf.table), to_hex(cr.table));
+  EXPECT_EQ(as_hex(lf.printed), as_hex(cr.printed));
+  EXPECT_EQ(as_hex(lf.table), as_hex(cr.table));
   // And the lines were read as meant: three errors with their numbers.
-  EXPECT_EQ(to_hex(line_error(6, BAD_ATTRIBUTE) + line_error(10, REDEFINED) +
+  EXPECT_EQ(as_hex(line_error(6, BAD_ATTRIBUTE) + line_error(10, REDEFINED) +
                    line_error(12, NO_EQUALS) + summary(txt, false, 2, 28, 388 + 19 + 11) +
                    created(bnt)),
-            to_hex(lf.printed));
+            as_hex(lf.printed));
 }
 
 TEST_F(Undump, CarriageReturnInsideALineVanishes) {
@@ -300,8 +296,8 @@ TEST_F(Undump, CtrlZEndsTheText) {
   for (const auto& c : cases) {
     Outcome r = run_text(c.text, OPT_VERBOSE);
     Outcome expected = run_text(c.same_as, OPT_VERBOSE);
-    EXPECT_EQ(to_hex(expected.printed), to_hex(r.printed)) << to_hex(c.text);
-    EXPECT_EQ(to_hex(expected.table), to_hex(r.table)) << to_hex(c.text);
+    EXPECT_EQ(as_hex(expected.printed), as_hex(r.printed)) << as_hex(c.text);
+    EXPECT_EQ(as_hex(expected.table), as_hex(r.table)) << as_hex(c.text);
   }
 }
 
@@ -335,7 +331,7 @@ TEST_F(Undump, SectionHeaders) {
   for (const auto& c : cases) {
     Outcome r = run_text(c.text);
     EXPECT_EQ(0, r.status) << c.text;
-    EXPECT_EQ(to_hex(c.printed), to_hex(r.printed)) << c.text;
+    EXPECT_EQ(as_hex(c.printed), as_hex(r.printed)) << c.text;
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error) << c.text;
     for (const auto& a : c.attrs) EXPECT_EQ(a.second, t.char_attr[a.first]) << c.text << a.first;
@@ -346,7 +342,7 @@ TEST_F(Undump, SectionHeaders) {
 TEST_F(Undump, BuiltinRomaStringsAreTakenWithoutX) {
   const std::string line = "\xb6\xde = x\n";  // ｶﾞ, a built-in roma string
   Outcome without = run_text(line, 0);
-  EXPECT_EQ(to_hex(line_error(1, REDEFINED)), to_hex(without.printed));
+  EXPECT_EQ(as_hex(line_error(1, REDEFINED)), as_hex(without.printed));
   EXPECT_EQ(26u, decode_table(without.table).entries.size());
   Outcome with = run_text(line, OPT_HIDDEN);
   EXPECT_EQ("", with.printed);
@@ -355,7 +351,7 @@ TEST_F(Undump, BuiltinRomaStringsAreTakenWithoutX) {
 
 TEST_F(Undump, NulEndsWhatTheParsersSee) {
   Outcome r = run_text(std::string("a = x\0y z\n\0ka\nb = w\0\0\nka\n", 25));
-  EXPECT_EQ(to_hex(line_error(4, NO_EQUALS)), to_hex(r.printed));
+  EXPECT_EQ(as_hex(line_error(4, NO_EQUALS)), as_hex(r.printed));
   DecodedTable t = decode_table(r.table);
   ASSERT_EQ(2u, t.entries.size());
   EXPECT_EQ(std::vector<std::string>({"x"}), t.entries[0].candidates);
@@ -365,19 +361,19 @@ TEST_F(Undump, NulEndsWhatTheParsersSee) {
 TEST_F(Undump, LineNumbersPastSixteenBits) {
   for (long line : {32767L, 32768L, 40000L, 65536L, 70000L}) {
     Outcome r = run_text(std::string(static_cast<std::size_t>(line - 1), '\n') + "ka\n");
-    EXPECT_EQ(to_hex(line_error(line, NO_EQUALS)), to_hex(r.printed)) << line;
+    EXPECT_EQ(as_hex(line_error(line, NO_EQUALS)), as_hex(r.printed)) << line;
   }
 }
 
 TEST_F(Undump, TextThatCannotBeReadTouchesNoOutput) {
-  const std::string sub = dir.file("sub");
+  const std::string sub = dir.path("sub");
   std::filesystem::create_directory(sub);
-  for (const std::string& name : {dir.file("missing.txt"), sub}) {
+  for (const std::string& name : {dir.path("missing.txt"), sub}) {
     // An existing table stays as it was.
     write_file(bnt, "old table");
     Outcome r = run(OPT_VERBOSE, name, bnt);
     EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(to_hex(ERR + name + CANNOT_OPEN + "\r\n"), to_hex(r.printed)) << name;
+    EXPECT_EQ(as_hex(ERR + name + CANNOT_OPEN + "\r\n"), as_hex(r.printed)) << name;
     EXPECT_EQ("old table", r.table) << name;
     // And none is created.
     std::filesystem::remove(bnt);
@@ -389,13 +385,13 @@ TEST_F(Undump, TextThatCannotBeReadTouchesNoOutput) {
 }
 
 TEST_F(Undump, NoOutputFileCanBeCreated) {
-  const std::string sub = dir.file("sub");
+  const std::string sub = dir.path("sub");
   std::filesystem::create_directory(sub);
   write_file(txt, "a = x\n");
-  for (const std::string& name : {dir.file("no/such/out.bnt"), sub, sub + "/"}) {
+  for (const std::string& name : {dir.path("no/such/out.bnt"), sub, sub + "/"}) {
     Outcome r = run(OPT_HIDDEN, txt, name);
     EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(to_hex(ERR + name + CANNOT_CREATE + "\r\n"), to_hex(r.printed)) << name;
+    EXPECT_EQ(as_hex(ERR + name + CANNOT_CREATE + "\r\n"), as_hex(r.printed)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(sub));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
     EXPECT_EQ(std::vector<std::string>({"in.txt", "sub"}), dir.names()) << name;
@@ -406,7 +402,7 @@ TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
   write_file(txt, "a = x\n");
   Outcome expected = run(OPT_HIDDEN, txt, bnt);
   std::filesystem::remove(bnt);
-  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory(dir.path("sub"));
   const struct {
     const char* link_to;  // as stored in the link, and the file it names
     bool target_exists;
@@ -417,21 +413,21 @@ TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
       {"sub/real.bnt", true, {"in.txt", "link.bnt", "sub"}},
   };
   for (const auto& c : cases) {
-    const std::string link = dir.file("link.bnt");
-    const std::string target = dir.file(c.link_to);
+    const std::string link = dir.path("link.bnt");
+    const std::string target = dir.path(c.link_to);
     std::filesystem::remove(link);
-    std::filesystem::remove(dir.file("real.bnt"));
-    std::filesystem::remove(dir.file("sub/real.bnt"));
+    std::filesystem::remove(dir.path("real.bnt"));
+    std::filesystem::remove(dir.path("sub/real.bnt"));
     if (c.target_exists) write_file(target, "old table");
     std::filesystem::create_symlink(c.link_to, link);
     Outcome r = run(OPT_HIDDEN, txt, link);
     EXPECT_EQ(0, r.status) << c.link_to;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.link_to;
     EXPECT_EQ(c.link_to, std::filesystem::read_symlink(link).string());
-    EXPECT_EQ(to_hex(expected.table), to_hex(read_file(target))) << c.link_to;
+    EXPECT_EQ(as_hex(expected.table), as_hex(read_file(target))) << c.link_to;
     EXPECT_EQ(c.names, dir.names()) << c.link_to;
     // No temporary file beside the target either.
-    std::size_t in_sub = std::distance(std::filesystem::directory_iterator(dir.file("sub")),
+    std::size_t in_sub = std::distance(std::filesystem::directory_iterator(dir.path("sub")),
                                        std::filesystem::directory_iterator());
     EXPECT_EQ(c.names.size() == 3 ? 1u : 0u, in_sub) << c.link_to;
   }
@@ -449,8 +445,8 @@ TEST_F(Undump, FailedWriteKeepsTheOldTable) {
       r = run(OPT_HIDDEN | OPT_VERBOSE, txt, bnt);
     }
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(to_hex(summary(txt, true, 42, 1, 2 + 13) + ERR + bnt + WRITE_FAILED + "\r\n"),
-              to_hex(r.printed));
+    EXPECT_EQ(as_hex(summary(txt, true, 42, 1, 2 + 13) + ERR + bnt + WRITE_FAILED + "\r\n"),
+              as_hex(r.printed));
     if (existing) {
       EXPECT_EQ("old table", read_file(bnt));
       EXPECT_EQ(std::vector<std::string>({"in.txt", "out.bnt"}), dir.names());
@@ -466,7 +462,7 @@ TEST_F(Undump, DeviceIsWrittenInPlaceAndKept) {
   write_file(txt, "a = x\n");
   Outcome full = run(OPT_HIDDEN, txt, "/dev/full");
   EXPECT_EQ(1, full.status);
-  EXPECT_EQ(to_hex(ERR + "/dev/full" + WRITE_FAILED + "\r\n"), to_hex(full.printed));
+  EXPECT_EQ(as_hex(ERR + "/dev/full" + WRITE_FAILED + "\r\n"), as_hex(full.printed));
   ASSERT_EQ(0, ::stat("/dev/full", &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 
@@ -478,7 +474,7 @@ TEST_F(Undump, DeviceIsWrittenInPlaceAndKept) {
 }
 
 TEST_F(Undump, FifoIsWrittenInPlaceAndKept) {
-  const std::string fifo = dir.file("pipe.bnt");
+  const std::string fifo = dir.path("pipe.bnt");
   if (::mkfifo(fifo.c_str(), 0600) != 0) GTEST_SKIP() << "no FIFO";
   write_file(txt, "");
   std::string received;
@@ -490,7 +486,7 @@ TEST_F(Undump, FifoIsWrittenInPlaceAndKept) {
     while ((n = std::fread(block, 1, sizeof block, f)) > 0) received.append(block, n);
     std::fclose(f);
   });
-  undump_test::reset_undump_state();
+  reset_program_state();
   run_options = MODE_UNDUMP | OPT_HIDDEN;
   int status;
   {
