@@ -36,15 +36,31 @@ class TextReader {
     std::size_t stored = 0;
     while (stored < capacity) {
       if (pos_ == end_ && !refill()) break;
-      char c = block_[pos_++];
-      if (c == '\r') continue;
-      if (c == '\x1a') {
-        finished_ = true;
-        pos_ = end_;
-        break;
+      // Local copies: stores through a char pointer could alias the members,
+      // which would keep them in memory for every byte.
+      const char* p = block_ + pos_;
+      const char* end = block_ + end_;
+      char* out = buffer + stored;
+      char* out_end = buffer + capacity;
+      bool line_done = false;
+      while (p < end && out < out_end) {
+        char c = *p++;
+        if (c == '\r') continue;
+        if (c == '\x1a') {
+          finished_ = true;
+          p = end;
+          line_done = true;
+          break;
+        }
+        *out++ = c;
+        if (c == '\n') {
+          line_done = true;
+          break;
+        }
       }
-      buffer[stored++] = c;
-      if (c == '\n') break;
+      pos_ = static_cast<std::size_t>(p - block_);
+      stored = static_cast<std::size_t>(out - buffer);
+      if (line_done) break;
     }
     return stored;
   }
@@ -112,13 +128,14 @@ void handle_conversion_line(UndumpState& state, const char* s) {
 void handle_line(UndumpState& state, const char* line) {
   const char* s = skip_blanks(line);
   if (*s == '\0') return;
-  if (std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
+  bool bracket = *s == '[';  // only then can the line be a header
+  if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
     if (!state.attribute_table_cleared) {
       std::memset(table_header.char_attr_table, 0, sizeof table_header.char_attr_table);
       state.attribute_table_cleared = true;
     }
     state.in_attribute_section = true;
-  } else if (std::strcmp(s, SECTION_CONVERSION) == 0) {
+  } else if (bracket && std::strcmp(s, SECTION_CONVERSION) == 0) {
     state.in_attribute_section = false;
   } else if (state.in_attribute_section) {
     int result = parse_attribute_line(s);
