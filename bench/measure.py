@@ -6,7 +6,8 @@ Usage: measure.py RKCONV BASELINE WORKDIR [ROMAJI_TXT]
 Every case is first run once and its output compared with what it must be
 (for the generated inputs: bytes written by gen_inputs.py; for the example
 table: only the exit status), so that no figure is printed for a wrong run.
-Times are wall-clock seconds of the whole process, taken with
+Section A takes the child's CPU seconds (user plus system, from wait4);
+section B takes wall-clock seconds of the whole process, with
 time.perf_counter around the child; peak memory comes from /usr/bin/time -v.
 """
 
@@ -42,6 +43,21 @@ def run(argv, stdout_path):
 
 def median_time(argv, stdout_path, runs):
     return statistics.median(run(argv, stdout_path)[0] for _ in range(runs))
+
+
+def cpu_run(argv, stdout_path):
+    """One run; the child's user plus system CPU seconds. Less moved by the
+    machine's other work and by the kernel writing back files than the
+    wall clock, so it is what the linearity ratios use."""
+    with open(stdout_path, "wb") as out:
+        child = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(child.pid, 0)
+        child.returncode = 0  # wait4 has reaped it
+        return usage.ru_utime + usage.ru_stime
+
+
+def median_cpu(argv, stdout_path, runs):
+    return statistics.median(cpu_run(argv, stdout_path) for _ in range(runs))
 
 
 def floor_time(inputs, outputs, work, runs):
@@ -171,19 +187,20 @@ def main():
     # ---- A. linearity and flat memory of undump.
     A = {}
     for table, n in (("full", 1000000), ("small", 1000000), ("full", 100000), ("full", 1000)):
-        runs = LARGE_RUNS if n >= 1000000 else RUNS
-        A[(table, n)] = median_time([rkconv, "-ux", w(f"rep_{table}_{n}.txt"), w("a.bnt")],
-                                    w("a.out"), runs)
+        runs = RUNS if n >= 1000000 else 2 * RUNS + 1
+        A[(table, n)] = median_cpu([rkconv, "-ux", w(f"rep_{table}_{n}.txt"), w("a.bnt")],
+                                   w("a.out"), runs)
     rss_big = peak_rss([rkconv, "-ux", w("rep_full_1000000.txt"), w("a.bnt")], w("a.out"), work)
     rss_small = peak_rss([rkconv, "-ux", w("rep_full_1000.txt"), w("a.bnt")], w("a.out"), work)
 
     entries = fmt_int(m["limit_entries"])
     print()
-    print("A. Undump linearity and memory (rkconv -ux, standard output into a file)")
+    print("A. Undump linearity and memory (rkconv -ux, standard output into a file;")
+    print("   CPU seconds, user plus system, median of several runs)")
     print(f"   table of {entries} entries = {fmt_int(m['limit_table_size'])} bytes; "
           f"every following line repeats one of its roma strings (a redefinition)")
     print()
-    print(f"   {'case':<46}{'median s':>10}{'ratio':>9}  target")
+    print(f"   {'case':<46}{'CPU s':>10}{'ratio':>9}  target")
     print(f"   {'(a) 1,000,000 lines after ' + entries + ' entries':<46}"
           f"{A[('full', 1000000)]:>10.3f}")
     print(f"   {'    1,000,000 lines after 40 entries':<46}{A[('small', 1000000)]:>10.3f}"
