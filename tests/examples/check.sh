@@ -14,13 +14,7 @@ examples=$2
 
 command -v iconv >/dev/null 2>&1 || { echo "iconv missing: skipped"; exit 77; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-passed=0
-failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+. "$(dirname "$0")/../check_lib.sh"
 
 # The lines of TEXT that the reader would see: carriage returns dropped,
 # nothing from the first Ctrl-Z on.
@@ -150,5 +144,4 @@ hidden_none=$(dump_section "$work/features/dump.txt" "[Conversion]" | grep -c ' 
 if [ "$hidden_plain" -eq 27 ] && [ "$hidden_none" -eq 0 ]; then pass
 else fail "features.txt: $hidden_plain hidden entries with -dx (want 27), $hidden_none with -d (want 0)"; fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

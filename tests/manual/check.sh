@@ -18,12 +18,7 @@ if [ $have_groff -eq 0 ] && [ $have_mandoc -eq 0 ]; then
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+. "$(dirname "$0")/../check_lib.sh"
 
 if [ $have_groff -eq 1 ]; then
   # -k: the page is UTF-8 (Japanese messages); -Tutf8 has their glyphs.
@@ -67,5 +62,4 @@ while IFS=$'\t' read -r name text; do
   else fail "$name is not in the manual:$missing"; fi
 done <"$messages"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

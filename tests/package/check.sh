@@ -15,12 +15,7 @@ for tool in cpack dpkg-deb cmp; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-pass() { passed=$((passed + 1)); }
+. "$(dirname "$0")/../check_lib.sh"
 
 if ! (cd "$build" && cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
@@ -98,5 +93,4 @@ for name in romaji.txt features.txt; do
   rm -rf "$work/built" "$work/packaged"
 done
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish
