@@ -70,8 +70,6 @@ void out_line(const char* bytes, std::size_t size) {
   out_buffer[out_used++] = '\n';
 }
 
-void out_char(char c) { out_write(&c, 1); }
-
 void out_text(const char* text) { out_write(text, std::strlen(text)); }
 
 int out_printf(const char* format, ...) {

@@ -19,7 +19,6 @@ int out_printf(const char* format, ...)
 
 // Writes size bytes, each line feed as CR LF.
 void out_write(const char* bytes, std::size_t size);
-void out_char(char c);
 // Writes size bytes that hold no line feed, then the line end (CR LF): the
 // fast path for a line built by its caller.
 void out_line(const char* bytes, std::size_t size);

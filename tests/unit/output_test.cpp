@@ -58,7 +58,7 @@ TEST(Output, LineFeedAtEveryPositionAroundTheBlockBoundary) {
     {
       // The same bytes one call at a time.
       CapturedOutput out;
-      for (char c : text) out_char(c);
+      for (char c : text) out_write(&c, 1);
       EXPECT_EQ(with_crlf(text), out.bytes());
     }
   }
@@ -76,7 +76,7 @@ TEST(Output, PrintfAndTextGoThroughTheSameStream) {
   CapturedOutput out;
   EXPECT_EQ(7, out_printf("%s=%d\n", "ab", 123));
   out_text("x\ny");
-  out_char('\n');
+  out_write("\n", 1);
   // A formatted text longer than any small buffer, with line feeds inside.
   std::string long_name(3000, 'n');
   long_name[1000] = '\n';
