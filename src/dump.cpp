@@ -33,15 +33,18 @@ class TableReader {
  public:
   explicit TableReader(std::FILE* file) : file_(file) {}
 
-  // Reads exactly size bytes; Short when the file ends first.
+  // Reads exactly size bytes into buffer, or passes over them when buffer is
+  // null; Short when the file ends first.
   Read read_exact(void* buffer, std::size_t size) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (size > 0) {
       if (pos_ == end_ && !refill()) return failed_ ? Read::Failed : Read::Short;
       std::size_t n = std::min(size, end_ - pos_);
-      std::memcpy(out, block_ + pos_, n);
+      if (out != nullptr) {
+        std::memcpy(out, block_ + pos_, n);
+        out += n;
+      }
       pos_ += n;
-      out += n;
       size -= n;
     }
     return Read::Ok;
@@ -60,17 +63,6 @@ class TableReader {
   }
 
   bool failed() const { return failed_; }
-
-  // Passes over size bytes; Short when the file ends first.
-  Read skip(std::size_t size) {
-    while (size > 0) {
-      if (pos_ == end_ && !refill()) return failed_ ? Read::Failed : Read::Short;
-      std::size_t n = std::min(size, end_ - pos_);
-      pos_ += n;
-      size -= n;
-    }
-    return Read::Ok;
-  }
 
   // Moves to an absolute offset by seeking; the block is dropped.
   bool seek(long offset) {
@@ -163,6 +155,18 @@ char* append_letters(char* q, std::uint8_t attr, const AttributeLetter* letters,
   return q;
 }
 
+// A line feed inside the table's strings is rare but possible; the output
+// layer then makes it CR LF like any other.
+void write_line(const char* begin, const char* end) {
+  auto size = static_cast<std::size_t>(end - begin);
+  if (std::memchr(begin, '\n', size) == nullptr) {
+    out_line(begin, size);
+  } else {
+    out_write(begin, size);
+    out_write("\n", 1);
+  }
+}
+
 void print_attribute_section() {
   out_text(SECTION_ATTRIBUTE);
   out_text("\n");
@@ -172,8 +176,7 @@ void print_attribute_section() {
     char* q = append_escaped(line_buffer, static_cast<unsigned char>(b));
     q = append_text(q, " = ");
     q = append_letters(q, attr, CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS));
-    *q++ = '\n';
-    out_write(line_buffer, static_cast<std::size_t>(q - line_buffer));
+    write_line(line_buffer, q);
   }
 }
 
@@ -230,18 +233,6 @@ char* append_candidate(char* q, const std::uint8_t* cand, std::size_t k) {
   return q;
 }
 
-// A line feed inside the table's strings is rare but possible; the output
-// layer then makes it CR LF like any other.
-void write_line(const char* begin, const char* end) {
-  auto size = static_cast<std::size_t>(end - begin);
-  if (std::memchr(begin, '\n', size) == nullptr) {
-    out_line(begin, size);
-  } else {
-    out_write(begin, size);
-    out_write("\n", 1);
-  }
-}
-
 void print_entry(const std::uint8_t* rec, const Record& f) {
   char* q = line_buffer;
   for (std::size_t i = 0; i < f.roma_length; ++i) q = append_escaped(q, rec[1 + i]);
@@ -268,7 +259,7 @@ enum class Section { Done, Corrupt, ReadFailed };
 Section go_to_table(TableReader& reader, std::uint16_t table_offset) {
   if (table_offset < TABLE_HEADER_SIZE)
     return reader.seek(table_offset) ? Section::Done : Section::ReadFailed;
-  if (reader.skip(table_offset - TABLE_HEADER_SIZE) == Read::Failed) return Section::ReadFailed;
+  if (reader.read_exact(nullptr, table_offset - TABLE_HEADER_SIZE) == Read::Failed) return Section::ReadFailed;
   return Section::Done;
 }
 

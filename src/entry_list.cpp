@@ -14,17 +14,13 @@ std::unordered_set<std::string> roma_index;
 bool has_entry(const std::string& roma) { return roma_index.count(roma) != 0; }
 
 void append_entry(ConvEntry entry) {
-  // Room first, so that push_back below cannot throw. The room doubles: a
-  // reserve of one more entry would move the whole list on every append.
+  // Room first and the index next: either may throw, and neither has changed
+  // the list then. The room doubles: a reserve of one more entry would move
+  // the whole list on every append. With room, push_back cannot throw.
   if (entry_list.size() == entry_list.capacity())
     entry_list.reserve(entry_list.capacity() < 16 ? 16 : 2 * entry_list.capacity());
-  auto inserted = roma_index.insert(entry.roma);
-  try {
-    entry_list.push_back(std::move(entry));
-  } catch (...) {
-    roma_index.erase(inserted.first);
-    throw;
-  }
+  roma_index.insert(entry.roma);
+  entry_list.push_back(std::move(entry));
   ++first_byte_count[static_cast<unsigned char>(entry_list.back().roma[0])];
 }
 
