@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # Turns the UTF-8 text catalogue INPUT into the header OUTPUT: one
 #   inline constexpr char NAME[] = "\x..\x..";
-# per catalogue line, holding the text's Shift-JIS (code page 932) bytes.
+# per catalogue entry, holding the text's Shift-JIS (code page 932) bytes. An
+# entry is a line "NAME<tab>text" and the lines after it that begin with a tab,
+# which go on with its text.
 # Run as: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -P gen_messages.cmake
 #
 # The conversion is done by iconv, so the bytes do not depend on the compiler's
@@ -33,9 +35,21 @@ set(name "")
 set(text "")
 set(pending_lead OFF)   # the previous text byte was a Shift-JIS lead byte
 set(pending_escape OFF) # the previous text byte was a backslash escape
+# An entry is written once the line after it shows that it does not go on.
+macro(flush_entry)
+  if(NOT name STREQUAL "")
+    string(APPEND body "inline constexpr char ${name}[] = \"${text}\";\n")
+    set(name "")
+  endif()
+endmacro()
 foreach(b IN LISTS bytes)
   math(EXPR v "0x${b}")
   if(state STREQUAL "start")
+    if(v EQUAL 9 AND NOT name STREQUAL "")
+      set(state "text")     # a continuation line: the text goes on
+      continue()
+    endif()
+    flush_entry()
     if(v EQUAL 10)
       continue()
     elseif(v EQUAL 35)      # '#': comment line
@@ -78,8 +92,6 @@ foreach(b IN LISTS bytes)
     endif()
     set(pending_escape OFF)
   elseif(v EQUAL 10)
-    string(APPEND body "inline constexpr char ${name}[] = \"${text}\";\n")
-    set(name "")
     set(state "start")
   elseif(v EQUAL 92)
     set(pending_escape ON)
@@ -93,6 +105,7 @@ endforeach()
 if(NOT state STREQUAL "start" AND NOT state STREQUAL "comment")
   message(FATAL_ERROR "catalogue must end with a line feed")
 endif()
+flush_entry()
 
 set(content "// Generated from messages.txt by gen_messages.cmake: do not edit.\n// Shift-JIS (code page 932) bytes of every program text.\n#pragma once\n\n${body}")
 # Rewrite only on change, so that a rebuild does not recompile everything.

@@ -4,32 +4,28 @@
 
 #include <cstdint>
 
-#include "format.h"
-#include "line_scan.h"
+#include "line_error.h"
+#include "table.h"
+#include "text_form.h"
 
-int parse_attribute_line(const char* line) {
+int parse_attribute_line(Table& table, const char* line) {
   const char* p = line;
   if (*p == '\\') ++p;
   auto c = static_cast<unsigned char>(*p);
   if (c == '\0') return ERR_NO_EQUALS;  // a lone backslash names no character
   ++p;
   // Before the rest of the line is looked at.
-  if (table_header.char_attr_table[c] != 0) return ERR_REDEFINED;
+  if (table.char_attr_table[c] != 0) return ERR_REDEFINED;
   p = skip_blanks(p);
   if (*p != '=') return ERR_NO_EQUALS;
   p = skip_blanks(p + 1);
   std::uint8_t value = 0;
   while (*p != '\0') {
-    bool known = false;
-    for (const AttributeLetter& l : CHAR_ATTR_LETTERS) {
-      if (*p == l.letter) {
-        value |= l.bit;
-        known = true;
-      }
-    }
-    if (!known) return ERR_BAD_ATTRIBUTE;
+    std::uint8_t bit = char_attr_bit(*p);
+    if (bit == 0) return ERR_BAD_ATTRIBUTE;
+    value |= bit;
     p = skip_blanks(p + 1);
   }
-  table_header.char_attr_table[c] = value;
+  table.char_attr_table[c] = value;
   return 0;
 }

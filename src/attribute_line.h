@@ -1,8 +1,10 @@
 // attribute_line.h - one line of an [Attribute] section.
 #pragma once
 
+class Table;
+
 // line: the first non-blank byte of a NUL-terminated line without its line
-// feed. Sets one entry of table_header.char_attr_table and returns 0, or
-// returns ERR_REDEFINED, ERR_NO_EQUALS or ERR_BAD_ATTRIBUTE and changes
-// nothing. An entry that is non-zero counts as defined.
-int parse_attribute_line(const char* line);
+// feed. Sets one entry of table.char_attr_table and returns 0, or returns
+// ERR_REDEFINED, ERR_NO_EQUALS or ERR_BAD_ATTRIBUTE and changes nothing. An
+// entry that is non-zero counts as defined.
+int parse_attribute_line(Table& table, const char* line);

@@ -1,83 +1,48 @@
-// conversion_line.cpp - ROMA [/LETTERS] = CANDIDATE... The roma string is read
-// byte by byte (a backslash escapes whatever follows it, also a second byte of
-// a two-byte character); candidates know two-byte characters and take the
-// byte after a lead byte whatever it is.
+// conversion_line.cpp - ROMA [/LETTERS] = CANDIDATE... The escapes are the
+// text form's (text_form.h); this file gives the order of the parts and of
+// the checks.
 #include "conversion_line.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
-#include "entry_list.h"
-#include "format.h"
-#include "line_scan.h"
-#include "messages.h"
-
-const char* const builtin_hidden_entries[27] = {
-    TXT_HIDDEN_1,  TXT_HIDDEN_2,  TXT_HIDDEN_3,  TXT_HIDDEN_4,  TXT_HIDDEN_5,  TXT_HIDDEN_6,
-    TXT_HIDDEN_7,  TXT_HIDDEN_8,  TXT_HIDDEN_9,  TXT_HIDDEN_10, TXT_HIDDEN_11, TXT_HIDDEN_12,
-    TXT_HIDDEN_13, TXT_HIDDEN_14, TXT_HIDDEN_15, TXT_HIDDEN_16, TXT_HIDDEN_17, TXT_HIDDEN_18,
-    TXT_HIDDEN_19, TXT_HIDDEN_20, TXT_HIDDEN_21, TXT_HIDDEN_22, TXT_HIDDEN_23, TXT_HIDDEN_24,
-    TXT_HIDDEN_25, TXT_HIDDEN_26, nullptr};
+#include "line_error.h"
+#include "table.h"
+#include "text_form.h"
 
 namespace {
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
-// Copies the roma string up to white space or the end; p is left on the byte
-// that ended it. A backslash before the NUL stays itself.
-const char* read_roma(const char* p, std::string& roma) {
-  while (*p != '\0' && !is_white_space(byte_at(p))) {
-    if (*p == '\\' && p[1] != '\0') ++p;
-    roma += *p++;
-  }
-  return p;
-}
-
-// Copies one candidate. A lead byte takes the byte after it along (a blank,
-// ';' or 0x5C included), unless the line ends there: then it stands alone.
-const char* read_candidate(const char* p, std::string& block) {
-  while (*p != '\0' && !is_white_space(byte_at(p))) {
-    if (*p == '\\' && p[1] != '\0') {
-      block += p[1];
-      p += 2;
-    } else if (is_lead_byte(byte_at(p)) && p[1] != '\0') {
-      block += p[0];
-      block += p[1];
-      p += 2;
-    } else {
-      block += *p++;
-    }
-  }
-  return p;
-}
-
 // After the "/": letters up to white space, "=" or the end.
 int read_conv_attr(const char*& p, std::uint8_t& attr) {
   while (*p != '\0' && !is_white_space(byte_at(p)) && *p != '=') {
-    bool known = false;
-    for (const AttributeLetter& l : CONV_ATTR_LETTERS) {
-      if (*p == l.letter) {
-        attr |= l.bit;
-        known = true;
-        break;
-      }
-    }
-    if (!known) return ERR_BAD_ATTRIBUTE;
+    std::uint8_t bit = conv_attr_bit(*p);
+    if (bit == 0) return ERR_BAD_ATTRIBUTE;
+    attr |= bit;
     ++p;
   }
   return 0;
 }
 
-int parse(const char* line) {
+int parse(Table& table, const char* line) {
+  // The roma string and then the candidate block are read into scratch. The
+  // roma string is never longer than the line; nor is the block, since at
+  // least " =" stands before the first candidate and a blank between two,
+  // where the block has a NUL after each candidate and one more.
+  std::string scratch(std::strlen(line) + 1, '\0');
+  std::size_t n = 0;
+  const char* p = read_roma(line, &scratch[0], n);
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return ERR_ROMA_TOO_LONG;
   ConvEntry entry;
+  entry.roma.assign(scratch.data(), n);
   entry.conv_attr = 0;
-  const char* p = read_roma(line, entry.roma);
-  if (entry.roma.size() > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return ERR_ROMA_TOO_LONG;
-  if (has_entry(entry.roma)) return ERR_REDEFINED;
+  if (table.has_entry(entry.roma)) return ERR_REDEFINED;
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
-  if (entry.roma.empty()) return ERR_NO_EQUALS;
-  int size = static_cast<int>(entry.roma.size()) + 7;
+  if (n == 0) return ERR_NO_EQUALS;
+  int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
   p = skip_blanks(p);
   // Only blanks can stand between the roma string and a "/" here: glued to
@@ -90,6 +55,8 @@ int parse(const char* line) {
   if (*p != '=') return ERR_NO_EQUALS;
   ++p;
 
+  char* block = &scratch[0];
+  std::size_t used = 0;
   for (;;) {
     p = skip_blanks(p);
     if (*p == '\0') break;
@@ -98,25 +65,26 @@ int parse(const char* line) {
       ++p;
       continue;
     }
-    std::size_t start = entry.candidates.size();
-    p = read_candidate(p, entry.candidates);
-    std::size_t m = entry.candidates.size() - start;
+    std::size_t m = 0;
+    p = read_candidate(p, &block[used], m);
     if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return ERR_KANA_TOO_LONG;
-    entry.candidates += '\0';
-    size += static_cast<int>(m) + 2;
+    used += m;
+    block[used++] = '\0';
+    size += static_cast<int>(m + CANDIDATE_OVERHEAD);
   }
-  entry.candidates += '\0';
+  block[used++] = '\0';
+  entry.candidates.assign(block, used);
 
-  if (first_byte_count[byte_at(entry.roma.data())] == 0) size += 2;
-  append_entry(std::move(entry));
+  if (table.first_byte_count(byte_at(entry.roma.data())) == 0) size += 2;
+  table.append_entry(std::move(entry));
   return size;
 }
 
 }  // namespace
 
-int parse_conversion_line(const char* line) {
+int parse_conversion_line(Table& table, const char* line) {
   try {
-    return parse(line);
+    return parse(table, line);
   } catch (const std::bad_alloc&) {
     return ERR_NO_MEMORY;
   }

@@ -1,4 +1,5 @@
-// format.cpp - the header template and the header's byte layout.
+// format.cpp - the header template, the header's byte layout, and entry
+// records.
 #include "format.h"
 
 #include <cstring>
@@ -38,9 +39,6 @@ constexpr std::size_t OFF_GROUP_INDEX = 288;
 }  // namespace
 
 const TableHeader header_template = make_template();
-TableHeader table_header = header_template;
-
-void reset_table_header() { table_header = header_template; }
 
 TableHeader header_from_bytes(const std::uint8_t* bytes) {
   TableHeader h{};
@@ -62,4 +60,46 @@ void header_to_bytes(const TableHeader& h, std::uint8_t* bytes) {
   std::memcpy(bytes + OFF_RESERVED, h.reserved, sizeof h.reserved);
   std::memcpy(bytes + OFF_CHAR_ATTR, h.char_attr_table, sizeof h.char_attr_table);
   for (std::size_t i = 0; i < 256; ++i) write_le16(bytes + OFF_GROUP_INDEX + 2 * i, h.group_index[i]);
+}
+
+std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma_length,
+                           std::uint8_t conv_attr, const char* candidates) {
+  std::uint8_t* start = out;
+  out += 2;  // entry_length, known once the candidates are in
+  *out++ = static_cast<std::uint8_t>(roma_length);
+  std::memcpy(out, roma, roma_length);
+  out += roma_length;
+  *out++ = 0;
+  *out++ = conv_attr;
+  std::uint8_t* count_at = out;
+  out += 2;
+  unsigned count = 0;
+  for (const char* c = candidates; *c != '\0';) {
+    std::size_t k = std::strlen(c);
+    *out++ = static_cast<std::uint8_t>(k);
+    std::memcpy(out, c, k + 1);  // with its NUL
+    out += k + 1;
+    c += k + 1;
+    ++count;
+  }
+  write_le16(count_at, static_cast<std::uint16_t>(count));
+  write_le16(start, static_cast<std::uint16_t>(out - start));
+  return out;
+}
+
+bool check_record(const std::uint8_t* rec, std::size_t size, RecordFields& out) {
+  if (size < 1) return false;
+  std::size_t r = rec[0];
+  if (size < r + 5) return false;
+  out.roma_length = r;
+  out.conv_attr = rec[r + 2];
+  out.candidate_count = read_le16(rec + r + 3);
+  std::size_t pos = r + 5;
+  for (unsigned i = 0; i < out.candidate_count; ++i) {
+    if (pos + 1 > size) return false;
+    std::size_t k = rec[pos];
+    if (pos + 1 + k + 1 > size) return false;
+    pos += k + 2;
+  }
+  return true;
 }

@@ -1,12 +1,12 @@
-// format.h - the two forms of a conversion table: the 800-byte header of the
-// binary table file and its built-in template, the attribute bits and their
-// letters, and the byte classes of the Shift-JIS text form.
+// format.h - the binary table file: the 800-byte header and its built-in
+// template, the attribute bits, and the layout of one entry record (encoded by
+// the writer, checked by the dumper).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Binary table file ---------------------------------------------------------
+// Header ----------------------------------------------------------------------
 
 constexpr std::size_t TABLE_HEADER_SIZE = 800;
 constexpr std::size_t TABLE_MAGIC_SIZE = 16;
@@ -14,6 +14,8 @@ constexpr char TABLE_MAGIC[] = "KOV_RK  05000000";  // 16 bytes, no terminator o
 constexpr std::uint16_t TABLE_OFFSET_DEFAULT = 800;
 // The conversion table may hold 32767 bytes, its leading empty group included.
 constexpr int TABLE_SIZE_LIMIT = 32767;
+// The conversion table of a table without entries: the leading empty group.
+constexpr int EMPTY_TABLE_SIZE = 2;
 // A roma string or candidate holds 1 to 255 bytes (a one-byte length field).
 constexpr int STRING_LENGTH_LIMIT = 255;
 
@@ -30,10 +32,10 @@ struct TableHeader {
   std::uint16_t group_index[256];
 };
 
+// The magic, the fixed words, table_offset 800, the default character
+// attributes (T on the 21 consonants, B on b m p, M on m, N on n, both cases)
+// and an empty group index.
 extern const TableHeader header_template;
-// The one header both modes fill; header_template at program start.
-extern TableHeader table_header;
-void reset_table_header();
 
 // Reads a header from its 800 file bytes; writes one as its 800 file bytes.
 TableHeader header_from_bytes(const std::uint8_t* bytes);
@@ -47,7 +49,7 @@ inline void write_le16(std::uint8_t* p, std::uint16_t value) {
   p[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-// Attributes ----------------------------------------------------------------
+// Attribute bits ----------------------------------------------------------------
 
 constexpr std::uint8_t CHAR_ATTR_T = 0x01;
 constexpr std::uint8_t CHAR_ATTR_N = 0x02;
@@ -60,31 +62,33 @@ constexpr std::uint8_t CONV_ATTR_H = 0x08;
 constexpr std::uint8_t CONV_ATTR_O = 0x10;
 constexpr std::uint8_t CONV_ATTR_C = 0x20;
 
-struct AttributeLetter {
-  char letter;
-  std::uint8_t bit;
+// Entry records -----------------------------------------------------------------
+//
+// An entry in the conversion table: entry_length (2 bytes, itself included),
+// roma_length, the roma string, a NUL, conv_attr, candidate_count (2 bytes),
+// then each candidate as its length byte, its bytes and a NUL. The record is
+// the entry without its entry_length word.
+
+// Bytes of an entry of a roma string of roma_length bytes and no candidates;
+// each candidate of k bytes adds k + 2.
+constexpr std::size_t ENTRY_FIXED_SIZE = 7;
+constexpr std::size_t CANDIDATE_OVERHEAD = 2;
+
+// Writes the entry (entry_length word included) at out and returns its end.
+// candidates is a candidate block: each candidate followed by a NUL, then one
+// more NUL. out must have room for entry_size(...) bytes.
+std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma_length,
+                           std::uint8_t conv_attr, const char* candidates);
+
+// The fixed fields of a record that check_record found sound.
+struct RecordFields {
+  std::size_t roma_length;
+  std::uint8_t conv_attr;
+  unsigned candidate_count;
 };
-// In the order the writer prints them.
-constexpr AttributeLetter CHAR_ATTR_LETTERS[] = {
-    {'B', CHAR_ATTR_B}, {'M', CHAR_ATTR_M}, {'N', CHAR_ATTR_N}, {'T', CHAR_ATTR_T}};
-constexpr AttributeLetter CONV_ATTR_LETTERS[] = {
-    {'K', CONV_ATTR_K}, {'F', CONV_ATTR_F}, {'H', CONV_ATTR_H}, {'O', CONV_ATTR_O},
-    {'C', CONV_ATTR_C}};
 
-// Text form -----------------------------------------------------------------
-
-constexpr char SECTION_ATTRIBUTE[] = "[Attribute]";
-constexpr char SECTION_CONVERSION[] = "[Conversion]";
-
-// The first byte of a two-byte Shift-JIS character.
-constexpr bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-// Space and tab only.
-constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-// What ends a token: 0x09 to 0x0D and the space; nothing from 0x80 up.
-constexpr bool is_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-// The writer puts a backslash before these four.
-constexpr bool is_escaped_byte(unsigned char c) {
-  return c == ' ' || c == '\t' || c == ';' || c == '\\';
-}
+// A record of size bytes is sound when its fixed fields fit and every
+// candidate (length byte, bytes, terminator) lies inside it. Slack bytes after
+// the last candidate are allowed. The roma string is at record + 1, the first
+// candidate's length byte at record + roma_length + 5.
+bool check_record(const std::uint8_t* record, std::size_t size, RecordFields& fields);

@@ -10,15 +10,18 @@
 #include "undump.h"
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   use_binary_stdout();
-  set_output(stdout);
+  set_output(1);
+  CommandLine command = parse_command_line(argc, argv);
+  const Options& options = command.options;
   int status = 0;
-  if (!parse_command_line(argc, argv)) {
-    usage();
-  } else if (run_options & MODE_DUMP) {
-    status = dump_table(bntfile);
+  if (command.usage_due) {
+    usage(options.verbose);
+  } else if (options.mode == MODE_DUMP) {
+    status = dump_table(options);
   } else {
-    status = undump_table(txtfile, bntfile);
+    status = undump_table(options);
   }
   // Lost output (a full disk, a closed pipe) must not pass for success.
   if (!out_flush()) {

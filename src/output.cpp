@@ -1,35 +1,28 @@
 // output.cpp - the CR LF text stream. Bytes are collected in a buffer and
-// handed to the stream in large blocks, so a dump of a large table costs one
-// fwrite per block rather than one call per byte.
+// written in large blocks, so a dump of a large table costs one system call
+// per block rather than one per line.
 #include "output.h"
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform.h"
+
 namespace {
 
-std::FILE* out_stream = stdout;
+int out_fd = 1;
 bool write_failed = false;
 
-// Room for one block; flushed when it cannot take two more bytes (a line feed
-// becomes two).
 char out_buffer[1 << 16];
 std::size_t out_used = 0;
 
 void drain() {
   if (out_used == 0) return;
-  if (std::fwrite(out_buffer, 1, out_used, out_stream) != out_used) write_failed = true;
+  if (!write_failed && !write_all(out_fd, out_buffer, out_used)) write_failed = true;
   out_used = 0;
-}
-
-}  // namespace
-
-void set_output(std::FILE* stream) {
-  out_stream = stream;
-  out_used = 0;
-  write_failed = false;
 }
 
 // Copies the bytes up to each line feed as one block, then CR LF.
@@ -57,13 +50,23 @@ void out_write(const char* bytes, std::size_t size) {
   }
 }
 
+}  // namespace
+
+void set_output(int fd) {
+  out_fd = fd;
+  out_used = 0;
+  write_failed = false;
+}
+
 void out_line(const char* bytes, std::size_t size) {
-  if (out_used + size + 2 > sizeof out_buffer) drain();
-  if (size + 2 > sizeof out_buffer) {
+  // A line feed inside a table's strings is rare but possible; it goes out as
+  // CR LF like any other.
+  if (size + 2 > sizeof out_buffer || std::memchr(bytes, '\n', size) != nullptr) {
     out_write(bytes, size);
     out_write("\n", 1);
     return;
   }
+  if (out_used + size + 2 > sizeof out_buffer) drain();
   std::memcpy(out_buffer + out_used, bytes, size);
   out_used += size;
   out_buffer[out_used++] = '\r';
@@ -73,7 +76,7 @@ void out_line(const char* bytes, std::size_t size) {
 void out_text(const char* text) { out_write(text, std::strlen(text)); }
 
 int out_printf(const char* format, ...) {
-  char small[512];
+  char small[2048];
   std::va_list args;
   va_start(args, format);
   std::va_list again;
@@ -99,7 +102,6 @@ int out_printf(const char* format, ...) {
 
 bool out_flush() {
   drain();
-  if (std::fflush(out_stream) != 0 || std::ferror(out_stream)) write_failed = true;
   return !write_failed;
 }
 

@@ -1,32 +1,53 @@
-// platform.h - what differs between operating systems: standard output in
-// binary mode, and replacing the binary table file without ever losing the
-// old one.
+// platform.h - the system primitives under the output layer and the table
+// file, one implementation per system (platform_posix.cpp,
+// platform_windows.cpp). Policy (names, retries, commit and abandon) is
+// table_file.cpp's; these only do what they say.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// Standard output takes bytes as they are (the output layer makes CR LF).
+// Standard output and standard error take bytes as they are (the output
+// layer makes CR LF itself).
 void use_binary_stdout();
 
-// Writes all size bytes to fd, going on after partial writes; false when a
-// write fails.
+// A write past the user's file-size limit fails (and is reported) instead of
+// ending the process with a signal. main calls it first.
+void ignore_file_size_signal();
+
+// Writes all size bytes to fd, going on after partial writes and
+// interruptions; false when a write fails.
 bool write_all(int fd, const void* data, std::size_t size);
 
-// The binary table file being written. A regular file (or a name not yet
-// taken) is written to a new temporary file beside its target and renamed
-// over it only once complete; a device or FIFO is written in place.
-struct OutputFile {
-  int fd = -1;
-  std::string target;     // bntfile, or the file its symbolic links lead to
-  std::string temporary;  // empty when writing in place
+// What a table name leads to. For a disk file, path is the name finally
+// written (symbolic links followed, so that a link survives the rename).
+enum class TargetKind { missing, directory, disk_file, device };
+struct Target {
+  TargetKind kind;
+  std::string path;
 };
+Target classify_target(const char* name);
 
-// Opens the output for bntfile. False when no output file can be created: a
-// missing directory, one that may not be written, a directory as bntfile.
-bool open_output_file(const char* bntfile, OutputFile& out);
-// Flushes the data to disk, closes, and puts the new file in place of the
-// target. False when any of this failed; the temporary file is gone then.
-bool commit_output_file(OutputFile& out);
-// Closes and removes the temporary file; the target stays as it was.
-void abandon_output_file(OutputFile& out);
+// The directory part of path with its separator ("" for a bare name), found
+// by the system's separator rules.
+std::size_t directory_length(const std::string& path);
+
+// A number that differs from run to run, for temporary names.
+unsigned long random_seed();
+
+// Creates name, which must not exist, for writing raw bytes. -1 when that
+// fails; name_taken() then tells whether it failed only because the name
+// exists.
+int create_exclusive(const std::string& name);
+bool name_taken();
+// Opens an existing device or FIFO for writing in place; -1 on failure.
+int open_in_place(const std::string& path);
+// Gives the new file at fd the permission bits of the file at target, when
+// there is one and the system has such bits.
+void copy_permissions(int fd, const std::string& target);
+// Hands the file's data to the disk; false when that fails.
+bool flush_to_disk(int fd);
+bool close_file(int fd);
+// Puts the file temporary in place of target, in one step.
+bool replace_file(const std::string& temporary, const std::string& target);
+void remove_file(const std::string& name);

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <ctime>
 
 void use_binary_stdout() {}
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -26,14 +28,12 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-namespace {
-
-std::string directory_of(const std::string& path) {
+std::size_t directory_length(const std::string& path) {
   std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  return slash == std::string::npos ? 0 : slash + 1;
 }
+
+namespace {
 
 // Follows symbolic links from path to the name that is finally written, so
 // that the link itself survives the rename.
@@ -45,70 +45,54 @@ std::string resolve_links(std::string path) {
     ssize_t n = ::readlink(path.c_str(), &link[0], link.size());
     if (n < 0 || static_cast<std::size_t>(n) >= link.size()) break;
     link.resize(static_cast<std::size_t>(n));
-    path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+    if (link[0] == '/') {
+      path = link;
+    } else {
+      std::size_t dir = directory_length(path);
+      path = (dir == 0 ? std::string(".") : path.substr(0, dir - 1)) + "/" + link;
+    }
   }
   return path;
 }
 
-std::string base_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
-bool open_output_file(const char* bntfile, OutputFile& out) {
-  out = OutputFile{};
-  out.target = resolve_links(bntfile);
+Target classify_target(const char* name) {
+  Target t{TargetKind::missing, resolve_links(name)};
   struct stat st;
-  bool exists = ::stat(out.target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device or FIFO cannot be replaced: write it where it is.
-    out.fd = ::open(out.target.c_str(), O_WRONLY | O_TRUNC);
-    return out.fd >= 0;
+  if (::stat(t.path.c_str(), &st) == 0) {
+    t.kind = S_ISDIR(st.st_mode) ? TargetKind::directory
+             : S_ISREG(st.st_mode) ? TargetKind::disk_file
+                                   : TargetKind::device;
   }
-  std::string stem = directory_of(out.target) + "/." + base_of(out.target) + ".";
-  unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
-                       static_cast<unsigned long>(std::time(nullptr));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%06lx.tmp", (seed + attempt * 7919UL) & 0xFFFFFFUL);
-    std::string name = stem + suffix;
-    // 0644 less the umask, like any new file; an old table's bits carry over.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd >= 0) {
-      if (exists) ::fchmod(fd, st.st_mode & 07777);
-      out.fd = fd;
-      out.temporary = name;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+  return t;
 }
 
-bool commit_output_file(OutputFile& out) {
-  bool ok = true;
-  if (!out.temporary.empty() && ::fsync(out.fd) != 0) ok = false;
-  if (::close(out.fd) != 0) ok = false;
-  out.fd = -1;
-  if (out.temporary.empty()) return ok;
-  if (ok && ::rename(out.temporary.c_str(), out.target.c_str()) != 0) ok = false;
-  if (!ok) {
-    ::unlink(out.temporary.c_str());
-    out.temporary.clear();
-    return false;
-  }
-  // The directory is not synced: should the rename be lost in a crash, the
-  // old table is still there, whole, which is all that is promised.
-  out.temporary.clear();
-  return true;
+unsigned long random_seed() {
+  return static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+         static_cast<unsigned long>(std::time(nullptr));
 }
 
-void abandon_output_file(OutputFile& out) {
-  if (out.fd >= 0) ::close(out.fd);
-  out.fd = -1;
-  if (!out.temporary.empty()) ::unlink(out.temporary.c_str());
-  out.temporary.clear();
+int create_exclusive(const std::string& name) {
+  // 0644 less the umask, like any new file.
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
 }
+
+bool name_taken() { return errno == EEXIST; }
+
+int open_in_place(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_TRUNC); }
+
+void copy_permissions(int fd, const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+}
+
+bool flush_to_disk(int fd) { return ::fsync(fd) == 0; }
+
+bool close_file(int fd) { return ::close(fd) == 0; }
+
+bool replace_file(const std::string& temporary, const std::string& target) {
+  return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+void remove_file(const std::string& name) { ::unlink(name.c_str()); }

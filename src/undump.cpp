@@ -4,17 +4,19 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "attribute_line.h"
 #include "command_line.h"
 #include "conversion_line.h"
-#include "entry_list.h"
 #include "format.h"
-#include "line_scan.h"
+#include "line_error.h"
 #include "messages.h"
 #include "output.h"
-#include "platform.h"
+#include "table.h"
+#include "table_file.h"
 #include "table_writer.h"
+#include "text_form.h"
 
 namespace {
 
@@ -88,68 +90,67 @@ class TextReader {
   bool failed_ = false;
 };
 
+// What the driver keeps beside the table for one run.
 struct UndumpState {
   long line_number = 0;
   bool in_attribute_section = false;
-  bool attribute_table_cleared = false;
   bool conversion_ignored = false;
-  int table_size = 2;  // the leading empty group
+  bool verbose = false;
   int conversion_count = 0;
-  int attribute_count = 0;
 };
 
-void load_builtin_hidden_entries(UndumpState& state) {
-  for (const char* const* line = builtin_hidden_entries; *line != nullptr; ++line) {
-    int size = parse_conversion_line(*line);
+void load_builtin_hidden_entries(Table& table, UndumpState& state) {
+  for (const char* line : builtin_hidden_entries) {
+    int size = parse_conversion_line(table, line);
     if (size < 0) continue;
-    state.table_size += size;
+    table.size += size;
     ++state.conversion_count;
   }
 }
 
-void handle_conversion_line(UndumpState& state, const char* s) {
+void handle_conversion_line(Table& table, UndumpState& state, const char* s) {
   if (state.conversion_ignored) return;
-  int size = parse_conversion_line(s);
+  int size = parse_conversion_line(table, s);
   if (size < 0) {
     report_line_error(state.line_number, size);
-  } else if (state.table_size + size > TABLE_SIZE_LIMIT) {
+  } else if (table.size + size > TABLE_SIZE_LIMIT) {
     state.conversion_ignored = true;
-    drop_last_entry();
+    table.drop_last_entry();
     report_line_error(state.line_number, ERR_TABLE_TOO_LARGE);
-    if (run_options & OPT_VERBOSE) out_text(TXT_INF_IGNORED);
+    if (state.verbose) out_text(TXT_INF_IGNORED);
   } else {
-    state.table_size += size;
+    table.size += size;
     ++state.conversion_count;
   }
 }
 
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte.
-void handle_line(UndumpState& state, const char* line) {
+void handle_line(Table& table, UndumpState& state, const char* line) {
   const char* s = skip_blanks(line);
   if (*s == '\0') return;
   bool bracket = *s == '[';  // only then can the line be a header
   if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
-    if (!state.attribute_table_cleared) {
-      std::memset(table_header.char_attr_table, 0, sizeof table_header.char_attr_table);
-      state.attribute_table_cleared = true;
+    if (!table.attributes_cleared) {
+      std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
+      table.attributes_cleared = true;
     }
     state.in_attribute_section = true;
   } else if (bracket && std::strcmp(s, SECTION_CONVERSION) == 0) {
     state.in_attribute_section = false;
   } else if (state.in_attribute_section) {
-    int result = parse_attribute_line(s);
+    int result = parse_attribute_line(table, s);
     if (result < 0)
       report_line_error(state.line_number, result);
     else
-      ++state.attribute_count;
+      ++table.attribute_count;
   } else {
-    handle_conversion_line(state, s);
+    handle_conversion_line(table, state, s);
   }
 }
 
 // Reads every line of the text. False on a read error.
-bool read_text(TextReader& reader, UndumpState& state) {
+bool read_text(TextReader& reader, Table& table, UndumpState& state) {
   const std::size_t piece = LINE_BUFFER_SIZE - 1;
   for (;;) {
     std::size_t stored = reader.read_piece(line_buffer, piece);
@@ -168,21 +169,23 @@ bool read_text(TextReader& reader, UndumpState& state) {
     } else {
       line_buffer[stored] = '\0';  // the last line, without a line feed
     }
-    handle_line(state, line_buffer);
+    handle_line(table, state, line_buffer);
   }
   return !reader.failed();
 }
 
-int count_defined_characters() {
+int count_defined_characters(const Table& table) {
   int count = 0;
-  for (std::uint8_t attr : table_header.char_attr_table)
+  for (std::uint8_t attr : table.char_attr_table)
     if (attr != 0) ++count;
   return count;
 }
 
 }  // namespace
 
-int undump_table(const char* txtfile, const char* bntfile) {
+int undump_table(const Options& options) {
+  const char* txtfile = options.txtfile;
+  const char* bntfile = options.bntfile;
   // Binary mode: the reader applies the carriage-return and Ctrl-Z rules
   // itself, the same on every system.
   std::FILE* file = std::fopen(txtfile, "rb");
@@ -190,11 +193,13 @@ int undump_table(const char* txtfile, const char* bntfile) {
     out_printf(TXT_ERR_OPEN, txtfile);
     return 1;
   }
+  Table table;
   UndumpState state;
-  if (!(run_options & OPT_HIDDEN)) load_builtin_hidden_entries(state);
+  state.verbose = options.verbose;
+  if (!options.hidden) load_builtin_hidden_entries(table, state);
   // The reader holds a 64 KiB block: on the heap, not the stack.
   auto reader = std::make_unique<TextReader>(file);
-  bool read_ok = read_text(*reader, state);
+  bool read_ok = read_text(*reader, table, state);
   std::fclose(file);
   if (!read_ok) {
     // A table built from part of the text would pass for the whole.
@@ -202,31 +207,29 @@ int undump_table(const char* txtfile, const char* bntfile) {
     return 1;
   }
 
-  bool verbose = (run_options & OPT_VERBOSE) != 0;
-  if (verbose) {
+  if (options.verbose) {
     out_printf(TXT_INF_READ_DONE, txtfile);
-    if (!state.attribute_table_cleared) {
+    int attribute_count = table.attribute_count;
+    if (!table.attributes_cleared) {
       out_text(TXT_INF_NO_ATTRIBUTES);
-      state.attribute_count = count_defined_characters();
+      attribute_count = count_defined_characters(table);
     }
-    out_printf(TXT_INF_ATTR_COUNT, state.attribute_count);
-    out_printf(TXT_INF_CONV_COUNT, state.conversion_count, static_cast<unsigned>(state.table_size));
+    out_printf(TXT_INF_ATTR_COUNT, attribute_count);
+    out_printf(TXT_INF_CONV_COUNT, state.conversion_count, static_cast<unsigned>(table.size));
   }
 
-  OutputFile out;
-  if (!open_output_file(bntfile, out)) {
+  TableFile out;
+  if (!out.open(bntfile)) {
     out_printf(TXT_ERR_CREATE, bntfile);
     return 1;
   }
-  if (write_table(out.fd) < 0) {
-    abandon_output_file(out);
+  std::vector<std::uint8_t> image = build_table_image(table);
+  if (!out.write(image.data(), TABLE_HEADER_SIZE) ||
+      !out.write(image.data() + TABLE_HEADER_SIZE, image.size() - TABLE_HEADER_SIZE) ||
+      !out.commit()) {
     out_printf(TXT_ERR_WRITE, bntfile);
     return 1;
   }
-  if (!commit_output_file(out)) {
-    out_printf(TXT_ERR_WRITE, bntfile);
-    return 1;
-  }
-  if (verbose) out_printf(TXT_INF_CREATED, bntfile);
+  if (options.verbose) out_printf(TXT_INF_CREATED, bntfile);
   return 0;
 }

@@ -1,6 +1,6 @@
-// line_scan.h - blanks, comments and line error codes of undump. The parsers
-// return codes and print nothing; report_line_error is the one printer, so a
-// parser can be tested without capturing output.
+// line_error.h - the error codes of a rejected text line, their messages, and
+// the one printer of a line error. The parsers return codes and print
+// nothing, so a parser can be tested without capturing output.
 #pragma once
 
 constexpr int ERR_NO_MEMORY = -1;
@@ -12,13 +12,9 @@ constexpr int ERR_ROMA_TOO_LONG = -6;
 constexpr int ERR_KANA_TOO_LONG = -7;
 constexpr int ERR_TABLE_TOO_LARGE = -8;
 
-// First byte at or after p that is neither space nor tab; the terminating NUL
-// when that byte opens a ';' comment. Never passes the NUL.
-const char* skip_blanks(const char* p);
-
 // The Shift-JIS message of an error code, without a line end; the message for
 // an unknown error for any other value.
 const char* error_message(int code);
 
-// Prints "ERR: <line>行: <message>" and a line end.
+// Prints "ERR: <line>行: <message>" and a line end on the program's output.
 void report_line_error(long line_number, int code);

@@ -1,0 +1,57 @@
+// table.h - the table that an undump builds: the character attribute table,
+// the conversion entries in the order they were accepted (with an index for
+// the duplicate test and the count of entries per first byte, which tells
+// when an entry opens a new group), and the running size and counts. The
+// line parsers fill it and the writer reads it; nothing else holds state, so
+// two tables can live side by side.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "format.h"
+
+struct ConvEntry {
+  std::string roma;        // escapes removed, 1 to 255 bytes
+  std::uint8_t conv_attr;  // CONV_ATTR_ bits
+  // The candidate block: each candidate (1 to 255 bytes) followed by a NUL,
+  // then one more NUL. An entry without candidates has a single NUL.
+  std::string candidates;
+};
+
+class Table {
+ public:
+  // The default character attributes, no entries, the size of an empty table.
+  Table();
+
+  std::uint8_t char_attr_table[256];
+  // Set by the first [Attribute] header, which clears char_attr_table.
+  bool attributes_cleared = false;
+  // Attribute lines accepted.
+  int attribute_count = 0;
+  // Bytes of the conversion table so far, its leading empty group included.
+  int size = EMPTY_TABLE_SIZE;
+
+  const std::vector<ConvEntry>& entries() const { return entries_; }
+  std::size_t entry_count() const { return entries_.size(); }
+  // How many entries begin with this byte value.
+  int first_byte_count(unsigned char first) const { return first_byte_count_[first]; }
+
+  // True when an entry with this roma string is in the table. Constant time,
+  // so that a long file of repeated lines stays linear.
+  bool has_entry(const std::string& roma) const;
+  // Appends entry (its roma string not yet in the table). May throw
+  // std::bad_alloc, leaving the table as it was.
+  void append_entry(ConvEntry entry);
+  // Takes the newest entry back off the list; nothing when the list is empty.
+  void drop_last_entry();
+
+ private:
+  std::vector<ConvEntry> entries_;
+  std::unordered_set<std::string> roma_index_;
+  std::array<int, 256> first_byte_count_{};
+};

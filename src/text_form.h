@@ -1,0 +1,87 @@
+// text_form.h - the rules of the text form that the dumper (which writes it)
+// and the undump parsers (which read it) share: bytes and blanks, section
+// names, comments, attribute letters, the escape rule in both directions, and
+// the built-in hidden lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "format.h"
+
+// Bytes -------------------------------------------------------------------------
+
+// The first byte of a two-byte Shift-JIS character.
+constexpr bool is_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+// Space and tab only.
+constexpr bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+// What ends a token: 0x09 to 0x0D and the space; nothing from 0x80 up.
+constexpr bool is_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// The writer puts a backslash before these four.
+constexpr bool is_escaped_byte(unsigned char c) {
+  return c == ' ' || c == '\t' || c == ';' || c == '\\';
+}
+
+// First byte at or after p that is neither space nor tab; the terminating NUL
+// when that byte opens a ';' comment. Never passes the NUL.
+const char* skip_blanks(const char* p);
+
+// Sections ----------------------------------------------------------------------
+
+constexpr char SECTION_ATTRIBUTE[] = "[Attribute]";
+constexpr char SECTION_CONVERSION[] = "[Conversion]";
+
+// Attribute letters ---------------------------------------------------------------
+
+struct AttributeLetter {
+  char letter;
+  std::uint8_t bit;
+};
+// In the order the writer prints them.
+constexpr AttributeLetter CHAR_ATTR_LETTERS[] = {
+    {'B', CHAR_ATTR_B}, {'M', CHAR_ATTR_M}, {'N', CHAR_ATTR_N}, {'T', CHAR_ATTR_T}};
+constexpr AttributeLetter CONV_ATTR_LETTERS[] = {
+    {'K', CONV_ATTR_K}, {'F', CONV_ATTR_F}, {'H', CONV_ATTR_H}, {'O', CONV_ATTR_O},
+    {'C', CONV_ATTR_C}};
+
+// The bit of a character attribute letter or a conversion attribute letter;
+// 0 for any other byte.
+std::uint8_t char_attr_bit(char letter);
+std::uint8_t conv_attr_bit(char letter);
+
+// Writing ---------------------------------------------------------------------------
+// Each append function writes at q and returns the new end. A byte can grow
+// to two, so the room needed is at most twice the bytes given.
+
+// A byte of an attribute character or roma string: a backslash first if it
+// is a blank, ';' or a backslash. Byte by byte, whatever the character.
+char* append_escaped(char* q, unsigned char c);
+// A roma string: every byte as append_escaped writes it.
+char* append_roma(char* q, const std::uint8_t* roma, std::size_t length);
+// A candidate. Two-byte characters stay whole, so that a second byte 0x5C
+// (ソ, 表) reads back as part of its character; a lead byte that ends the
+// candidate gets a backslash, or the reader would pair it with the blank after.
+char* append_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
+// The letters of the bits set in attr, in the table's order.
+char* append_char_attr_letters(char* q, std::uint8_t attr);
+char* append_conv_attr_letters(char* q, std::uint8_t attr);
+
+// Reading ---------------------------------------------------------------------------
+// Each read function copies from p up to a NUL or a white-space byte, which
+// it leaves p on, and returns that position. out must have room for as many
+// bytes as the line holds.
+
+// A roma string: a backslash followed by a byte stands for that byte, also
+// when it is a second byte; a backslash that ends the line stands for itself.
+const char* read_roma(const char* p, char* out, std::size_t& length);
+// A candidate: as a roma string, but a lead byte takes the byte after it along
+// whatever it is (a blank, ';' or 0x5C included), unless the line ends there.
+const char* read_candidate(const char* p, char* out, std::size_t& length);
+
+// Built-in hidden entries -------------------------------------------------------
+
+constexpr int BUILTIN_HIDDEN_COUNT = 26;
+// 26 conversion lines in Shift-JIS, in their fixed order.
+extern const char* const builtin_hidden_entries[BUILTIN_HIDDEN_COUNT];
