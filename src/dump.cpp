@@ -5,14 +5,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "command_line.h"
 #include "format.h"
 #include "messages.h"
 #include "output.h"
+#include "platform.h"
 #include "text_form.h"
 
 namespace {
@@ -31,7 +32,7 @@ enum class Read { Ok, Short, Failed };
 // small records, and a library call for each would cost more than the dump.
 class TableReader {
  public:
-  explicit TableReader(std::FILE* file) : file_(file) {}
+  explicit TableReader(int fd) : fd_(fd) {}
 
   // Reads exactly size bytes into buffer, or passes over them when buffer is
   // null; Short when the file ends first.
@@ -67,18 +68,29 @@ class TableReader {
   // Moves to an absolute offset by seeking; the block is dropped.
   bool seek(long offset) {
     pos_ = end_ = 0;
-    return std::fseek(file_, offset, SEEK_SET) == 0;
+    consumed_ = static_cast<std::uint64_t>(offset);
+    return seek_to(fd_, offset);
   }
+
+  // Bytes of the file read so far, counted from its start.
+  std::uint64_t position() const { return consumed_ - (end_ - pos_); }
 
  private:
   bool refill() {
     pos_ = 0;
-    end_ = std::fread(block_, 1, sizeof block_, file_);
-    if (end_ == 0 && std::ferror(file_)) failed_ = true;
+    end_ = 0;
+    long n = read_some(fd_, block_, sizeof block_);
+    if (n < 0) {
+      failed_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
+    consumed_ += end_;
     return end_ > 0;
   }
 
-  std::FILE* file_;
+  int fd_;
+  std::uint64_t consumed_ = 0;
   std::uint8_t block_[1 << 16];
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
@@ -123,7 +135,9 @@ void print_entry(const std::uint8_t* rec, const RecordFields& f) {
   out_line(line_buffer, static_cast<std::size_t>(q - line_buffer));
 }
 
-enum class Section { Done, Corrupt, ReadFailed };
+// How the conversion section ended: at a count word 0xFFFF or a lost output
+// (Done), at the end of the file, or at a fault.
+enum class Section { Done, EndOfFile, Corrupt, ReadFailed };
 
 // Moves to table_offset. Forward offsets are read past rather than sought,
 // so that a pipe can be dumped too; an offset past the end leaves the file at
@@ -141,7 +155,7 @@ Section print_conversion_section(TableReader& reader, bool hidden) {
     Read got = reader.read_exact(word, 2);
     // A file that ends here, even with one byte left, ends the section.
     if (got == Read::Failed) return Section::ReadFailed;
-    if (got == Read::Short) return Section::Done;
+    if (got == Read::Short) return Section::EndOfFile;
     std::uint16_t count_word = read_le16(word);
     if (count_word == 0xFFFF) return Section::Done;
     auto group_entry_count = static_cast<std::int16_t>(count_word);
@@ -162,17 +176,15 @@ Section print_conversion_section(TableReader& reader, bool hidden) {
   }
 }
 
-}  // namespace
-
-int dump_table(const Options& options) {
+int dump(const Options& options) {
   const char* bntfile = options.bntfile;
-  std::FILE* file = std::fopen(bntfile, "rb");
-  if (file == nullptr) {
+  int fd = open_for_reading(bntfile);
+  if (fd < 0) {
     out_printf(TXT_ERR_OPEN, bntfile);
     return 1;
   }
   // The reader holds a 64 KiB block: on the heap, not the stack.
-  auto reader = std::make_unique<TableReader>(file);
+  auto reader = std::make_unique<TableReader>(fd);
 
   std::uint8_t header_bytes[TABLE_HEADER_SIZE];
   Read got = reader->read_exact(header_bytes, sizeof header_bytes);
@@ -182,13 +194,13 @@ int dump_table(const Options& options) {
       out_printf(TXT_ERR_OPEN, bntfile);
     else
       out_text(TXT_ERR_CORRUPT);
-    std::fclose(file);
+    close_file(fd);
     return 1;
   }
   TableHeader header = header_from_bytes(header_bytes);
   if (std::memcmp(header.magic, TABLE_MAGIC, TABLE_MAGIC_SIZE) != 0) {
     out_text(TXT_ERR_VERSION);
-    std::fclose(file);
+    close_file(fd);
     return 1;
   }
 
@@ -198,11 +210,32 @@ int dump_table(const Options& options) {
 
   Section result = go_to_table(*reader, header.table_offset);
   if (result == Section::Done) result = print_conversion_section(*reader, options.hidden);
-  std::fclose(file);
+  std::uint64_t end = reader->position();
+  close_file(fd);
   switch (result) {
+    case Section::EndOfFile: {
+      // A table cut at a group boundary (a download that stopped) dumps as
+      // a shorter table; only the header's table size shows the cut.
+      std::uint64_t present = end > header.table_offset ? end - header.table_offset : 0;
+      if (present < header.table_size)
+        err_printf(TXT_STDERR_TABLE_CUT, TXT_STDERR_TABLE_CUT_UTF8, bntfile,
+                   static_cast<unsigned>(present), static_cast<unsigned>(header.table_size));
+      return 0;
+    }
     case Section::Done: return 0;
     case Section::Corrupt: out_text(TXT_ERR_CORRUPT); return 1;
     case Section::ReadFailed: out_printf(TXT_ERR_OPEN, bntfile); return 1;
   }
   return 1;
+}
+
+}  // namespace
+
+int dump_table(const Options& options) {
+  try {
+    return dump(options);
+  } catch (const std::bad_alloc&) {
+    out_text(TXT_ERR_NO_MEMORY);
+    return 1;
+  }
 }

@@ -1,6 +1,6 @@
 // main.cpp - parse the command line, run one mode, end with its status. Only
 // main ends the process; the modes and the parser report back to it.
-#include <cstdio>
+#include <new>
 
 #include "command_line.h"
 #include "dump.h"
@@ -16,16 +16,22 @@ int main(int argc, char** argv) {
   CommandLine command = parse_command_line(argc, argv);
   const Options& options = command.options;
   int status = 0;
-  if (command.usage_due) {
-    usage(options.verbose);
-  } else if (options.mode == MODE_DUMP) {
-    status = dump_table(options);
-  } else {
-    status = undump_table(options);
+  try {
+    if (command.usage_due) {
+      usage(options.verbose);
+    } else if (options.mode == MODE_DUMP) {
+      status = dump_table(options);
+    } else {
+      status = undump_table(options);
+    }
+  } catch (const std::bad_alloc&) {
+    // The modes catch their own; this is for the texts around them.
+    out_text(TXT_ERR_NO_MEMORY);
+    status = 1;
   }
   // Lost output (a full disk, a closed pipe) must not pass for success.
   if (!out_flush()) {
-    std::fputs(TXT_ERR_STDOUT, stderr);
+    err_printf(TXT_STDERR_LOST_OUTPUT, TXT_STDERR_LOST_OUTPUT_UTF8);
     status = 1;
   }
   return status;

@@ -100,6 +100,27 @@ int out_printf(const char* format, ...) {
   return length;
 }
 
+void err_printf(const char* shift_jis_format, const char* utf8_format, ...) {
+  const char* format = user_wants_utf8() ? utf8_format : shift_jis_format;
+  std::va_list args;
+  va_start(args, utf8_format);
+  std::va_list again;
+  va_copy(again, args);
+  char small[1024];
+  int length = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (length >= 0) {
+    if (static_cast<std::size_t>(length) < sizeof small) {
+      write_all(2, small, static_cast<std::size_t>(length));
+    } else {
+      std::string large(static_cast<std::size_t>(length) + 1, '\0');
+      std::vsnprintf(&large[0], large.size(), format, again);
+      write_all(2, large.data(), static_cast<std::size_t>(length));
+    }
+  }
+  va_end(again);
+}
+
 bool out_flush() {
   drain();
   return !write_failed;

@@ -23,6 +23,15 @@ void out_text(const char* text);
 // for dumped lines and line errors, which come by the million.
 void out_line(const char* bytes, std::size_t size);
 
+// A message for the person at the terminal, on standard error, written at
+// once: the UTF-8 text when the locale's character set is UTF-8, the
+// Shift-JIS one otherwise (and on Windows, whose console expects it).
+void err_printf(const char* shift_jis_format, const char* utf8_format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 3)))
+#endif
+    ;
+
 // Hands everything buffered to the file; false if any write failed since
 // set_output.
 bool out_flush();

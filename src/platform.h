@@ -1,29 +1,59 @@
-// platform.h - the system primitives under the output layer and the table
-// file, one implementation per system (platform_posix.cpp,
-// platform_windows.cpp). Policy (names, retries, commit and abandon) is
-// table_file.cpp's; these only do what they say.
+// platform.h - the system primitives under the output layer, the readers and
+// the table file, one implementation per system (platform_posix.cpp,
+// platform_windows.cpp). Policy (names, retries, checks, commit and abandon)
+// is the callers'; these only do what they say. Every read and write goes on
+// after interruptions and short transfers, and waits on a file that would
+// block rather than give up on it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-// Standard output and standard error take bytes as they are (the output
-// layer makes CR LF itself).
-void use_binary_stdout();
+// Process -------------------------------------------------------------------------
 
 // A write past the user's file-size limit fails (and is reported) instead of
 // ending the process with a signal. main calls it first.
 void ignore_file_size_signal();
+// Standard output and standard error take bytes as they are (the output
+// layer makes CR LF itself).
+void use_binary_stdout();
+// True when messages for a person (standard error) should be UTF-8: the
+// locale's character set is UTF-8. False: Shift-JIS.
+bool user_wants_utf8();
 
-// Writes all size bytes to fd, going on after partial writes and
-// interruptions; false when a write fails.
+// Reading and writing ---------------------------------------------------------------
+
+// -1 when name cannot be opened for reading.
+int open_for_reading(const char* name);
+// Up to size bytes; 0 at the end of the file, -1 on an error.
+long read_some(int fd, void* buffer, std::size_t size);
+// Moves to an absolute offset; false when the file cannot seek.
+bool seek_to(int fd, long offset);
+// Writes all size bytes; false when a write fails.
 bool write_all(int fd, const void* data, std::size_t size);
+bool close_file(int fd);
+
+// Which file an open descriptor or a name is, whatever the spelling or link.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
+FileIdentity identity_of(int fd);
+FileIdentity identity_of(const std::string& path);
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.file == b.file;
+}
+
+// The table file -------------------------------------------------------------------
 
 // What a table name leads to. For a disk file, path is the name finally
-// written (symbolic links followed, so that a link survives the rename).
-enum class TargetKind { missing, directory, disk_file, device };
+// written (symbolic links followed, so that a link survives the rename); for
+// a device, FIFO, pipe, socket or terminal it is the name as given.
+enum class TargetKind { missing, directory, disk_file, device, unusable };
 struct Target {
-  TargetKind kind;
+  TargetKind kind = TargetKind::unusable;
   std::string path;
 };
 Target classify_target(const char* name);
@@ -31,23 +61,38 @@ Target classify_target(const char* name);
 // The directory part of path with its separator ("" for a bare name), found
 // by the system's separator rules.
 std::size_t directory_length(const std::string& path);
+// True when a file of this name could be made in that directory as far as
+// the name goes: not empty, within the file system's limits of a name.
+bool name_fits(const std::string& path);
+// True when the user may write the existing file at path (as opening it for
+// writing would allow).
+bool may_write(const std::string& path);
 
 // A number that differs from run to run, for temporary names.
 unsigned long random_seed();
-
-// Creates name, which must not exist, for writing raw bytes. -1 when that
-// fails; name_taken() then tells whether it failed only because the name
-// exists.
-int create_exclusive(const std::string& name);
+// Creates name, which must not exist, for writing raw bytes, and arms its
+// removal on a signal: while it exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// (Ctrl-C and the console closing, on Windows) remove it before the process
+// ends as the signal would end it. -1 when the creation fails; name_taken()
+// then tells whether it failed only because the name exists.
+int create_temporary(const std::string& name);
 bool name_taken();
-// Opens an existing device or FIFO for writing in place; -1 on failure.
+// Closes the temporary file's descriptor (it stays armed until replaced or
+// removed).
+bool close_temporary(int fd);
+// Puts the file temporary in place of target in one step; the removal on a
+// signal ends with it.
+bool replace_file(const std::string& temporary, const std::string& target);
+// Hands the directory entry of path to the disk, where the system does not
+// do so with the rename itself.
+bool flush_directory_of(const std::string& path);
+// Removes the temporary file; the removal on a signal ends with it.
+void remove_temporary(const std::string& temporary);
+// Opens a device, FIFO, pipe, socket or terminal for writing in place.
 int open_in_place(const std::string& path);
-// Gives the new file at fd the permission bits of the file at target, when
-// there is one and the system has such bits.
-void copy_permissions(int fd, const std::string& target);
+// Gives the new file at fd the owner, group and permission bits of the file
+// at target, as far as the system has them; false when that fails where it
+// must not (the bits, or the owner when the process may set any owner).
+bool copy_metadata(int fd, const std::string& target);
 // Hands the file's data to the disk; false when that fails.
 bool flush_to_disk(int fd);
-bool close_file(int fd);
-// Puts the file temporary in place of target, in one step.
-bool replace_file(const std::string& temporary, const std::string& target);
-void remove_file(const std::string& name);

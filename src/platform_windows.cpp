@@ -16,6 +16,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+
+// Windows has no file-size signal.
+void ignore_file_size_signal() {}
 
 void use_binary_stdout() {
   // The output layer writes CR LF itself; a text-mode stream would turn it
@@ -25,8 +29,21 @@ void use_binary_stdout() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-// Windows has no file-size signal.
-void ignore_file_size_signal() {}
+// The console of a Japanese Windows shows Shift-JIS.
+bool user_wants_utf8() { return false; }
+
+int open_for_reading(const char* name) { return _open(name, _O_RDONLY | _O_BINARY); }
+
+long read_some(int fd, void* buffer, std::size_t size) {
+  unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+  for (;;) {
+    int n = _read(fd, buffer, chunk);
+    if (n >= 0) return n;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool seek_to(int fd, long offset) { return _lseek(fd, offset, SEEK_SET) == offset; }
 
 bool write_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -44,6 +61,40 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+bool close_file(int fd) { return _close(fd) == 0; }
+
+namespace {
+
+FileIdentity identity_of_handle(HANDLE h) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(h, &info)) {
+    id.known = true;
+    id.device = info.dwVolumeSerialNumber;
+    id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  return id;
+}
+
+HANDLE open_existing(const std::string& path, DWORD access) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+FileIdentity identity_of(int fd) {
+  return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+FileIdentity identity_of(const std::string& path) {
+  HANDLE h = open_existing(path, 0);
+  FileIdentity id = identity_of_handle(h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return id;
+}
+
 // "" -> 0, "a\\b.bnt" -> 2, "C:b.bnt" -> 2, stepping over double-byte
 // characters.
 std::size_t directory_length(const std::string& path) {
@@ -58,18 +109,6 @@ std::size_t directory_length(const std::string& path) {
   }
   return length;
 }
-
-namespace {
-
-HANDLE open_existing(const std::string& path, DWORD access) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// The attributes of an old table that the new one takes over.
-const DWORD kept_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-}  // namespace
 
 // A handle without access rights is enough to ask, so a table that may not be
 // read is still seen as a file; the console only opens for reading or
@@ -104,48 +143,126 @@ Target classify_target(const char* name) {
   return t;
 }
 
-unsigned long random_seed() {
-  return static_cast<unsigned long>(GetCurrentProcessId()) * 2654435761UL ^
-         static_cast<unsigned long>(GetTickCount());
+bool name_fits(const std::string& path) {
+  std::size_t base = path.size() - directory_length(path);
+  return base > 0 && base <= 255 && path.size() < MAX_PATH;
 }
 
-int create_exclusive(const std::string& name) {
-  return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-               _S_IREAD | _S_IWRITE);
+// The read-only attribute refuses, as opening the file for writing would.
+bool may_write(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+unsigned long random_seed() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<unsigned long>(GetCurrentProcessId()) * 2654435761UL ^
+         static_cast<unsigned long>(now.QuadPart);
+}
+
+// Removal on Ctrl-C and the console closing ---------------------------------------
+
+namespace {
+
+char armed_name[MAX_PATH * 4];
+volatile LONG armed = 0;
+volatile int armed_fd = -1;
+CRITICAL_SECTION armed_lock;
+
+// Runs on a thread of its own while the main thread may still be writing:
+// the lock keeps it from seeing a half-made name or a renamed file.
+BOOL WINAPI remove_on_control(DWORD) {
+  EnterCriticalSection(&armed_lock);
+  if (armed) {
+    if (armed_fd >= 0) _close(armed_fd);
+    DeleteFileA(armed_name);
+    armed = 0;
+  }
+  LeaveCriticalSection(&armed_lock);
+  return FALSE;  // the default handler then ends the process
+}
+
+void install_handler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  InitializeCriticalSection(&armed_lock);
+  SetConsoleCtrlHandler(remove_on_control, TRUE);
+}
+
+}  // namespace
+
+int create_temporary(const std::string& name) {
+  if (name.size() >= sizeof armed_name) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  install_handler();
+  EnterCriticalSection(&armed_lock);
+  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+  if (fd >= 0) {
+    std::memcpy(armed_name, name.c_str(), name.size() + 1);
+    armed_fd = fd;
+    armed = 1;
+  }
+  LeaveCriticalSection(&armed_lock);
+  return fd;
 }
 
 bool name_taken() { return errno == EEXIST; }
+
+bool close_temporary(int fd) {
+  EnterCriticalSection(&armed_lock);
+  bool ok = _close(fd) == 0;
+  armed_fd = -1;
+  LeaveCriticalSection(&armed_lock);
+  return ok;
+}
 
 int open_in_place(const std::string& path) {
   // NUL, CON, a pipe.
   return _open(path.c_str(), _O_WRONLY | _O_BINARY);
 }
 
-// The read-only, hidden and system attributes carry over in replace_file.
-void copy_permissions(int, const std::string&) {}
+namespace {
+
+// The attributes of an old table that the new one takes over.
+const DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+}  // namespace
+
+// The hidden and system attributes carry over in replace_file; Windows has
+// no owner or permission bits to copy here.
+bool copy_metadata(int, const std::string&) { return true; }
 
 bool flush_to_disk(int fd) { return _commit(fd) == 0; }
 
-bool close_file(int fd) { return _close(fd) == 0; }
-
-// A read-only table is replaced like any other and stays read-only (as a
-// rename does elsewhere); hidden and system carry over too. On failure the
-// target keeps its attributes.
+// Write-through: the call returns once the new name is on the disk.
 bool replace_file(const std::string& temporary, const std::string& target) {
   DWORD old = GetFileAttributesA(target.c_str());
   DWORD keep = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kept_attributes;
-  if (keep & FILE_ATTRIBUTE_READONLY) {
-    DWORD writable = old & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesA(target.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+  EnterCriticalSection(&armed_lock);
+  BOOL moved = MoveFileExA(temporary.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (moved) {
+    armed = 0;
+    armed_fd = -1;
   }
-  // Write-through: the call returns once the new name is on the disk.
-  if (!MoveFileExA(temporary.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    if (keep & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(target.c_str(), old);
-    return false;
-  }
+  LeaveCriticalSection(&armed_lock);
+  if (!moved) return false;
   if (keep != 0) SetFileAttributesA(target.c_str(), keep | FILE_ATTRIBUTE_ARCHIVE);
   return true;
 }
 
-void remove_file(const std::string& name) { DeleteFileA(name.c_str()); }
+// MoveFileEx with MOVEFILE_WRITE_THROUGH has done it.
+bool flush_directory_of(const std::string&) { return true; }
+
+void remove_temporary(const std::string& temporary) {
+  EnterCriticalSection(&armed_lock);
+  DeleteFileA(temporary.c_str());
+  armed = 0;
+  armed_fd = -1;
+  LeaveCriticalSection(&armed_lock);
+}

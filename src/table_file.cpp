@@ -1,10 +1,8 @@
-// table_file.cpp - the temporary file's name, its creation, commit and
-// abandon. The system calls are platform.h's.
+// table_file.cpp - the temporary file's name, the checks before anything is
+// written, commit and abandon. The system calls are platform.h's.
 #include "table_file.h"
 
 #include <cstdio>
-
-#include "platform.h"
 
 namespace {
 
@@ -14,32 +12,50 @@ constexpr int CREATE_ATTEMPTS = 100;
 
 TableFile::~TableFile() { abandon(); }
 
-bool TableFile::open(const char* name) {
+bool TableFile::open(const char* name, const FileIdentity& source) {
   abandon();
   Target target = classify_target(name);
   target_ = target.path;
-  if (target.kind == TargetKind::directory) return false;
-  if (target.kind == TargetKind::device) {
-    // Nothing to replace: write it where it is.
-    fd_ = open_in_place(target_);
-    return fd_ >= 0;
+  // Writing over the text being read would lose it.
+  if (same_file(identity_of(target_), source)) return false;
+  switch (target.kind) {
+    case TargetKind::directory:
+    case TargetKind::unusable:
+      return false;
+    case TargetKind::device:
+      // Nothing to replace: write it where it is.
+      fd_ = open_in_place(target_);
+      return fd_ >= 0;
+    case TargetKind::disk_file:
+      // The rename would replace a file that opening it would refuse.
+      if (!may_write(target_)) return false;
+      break;
+    case TargetKind::missing:
+      break;
   }
-  // ".NAME.xxxxxx.tmp" in the target's directory: hidden, and on the same
-  // file system, so that the rename is one step.
-  std::size_t dir = directory_length(target_);
-  std::string stem = target_.substr(0, dir) + "." + target_.substr(dir) + ".";
+  // A name the file system cannot hold would only fail at the rename.
+  if (!name_fits(target_)) return false;
+  // A short name of fixed length in the target's directory, whatever the
+  // length of the target's name: on the same file system, so that the
+  // rename is one step, and hidden.
+  std::string stem = target_.substr(0, directory_length(target_)) + TEMPORARY_PREFIX;
   unsigned long seed = random_seed();
   for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%06lx.tmp", (seed + attempt * 7919UL) & 0xFFFFFFUL);
-    std::string name = stem + suffix;
-    int fd = create_exclusive(name);
+    std::snprintf(suffix, sizeof suffix, "%08lx.tmp",
+                  (seed + attempt * 2654435761UL) & 0xFFFFFFFFUL);
+    std::string name_tried = stem + suffix;
+    int fd = create_temporary(name_tried);
     if (fd >= 0) {
-      if (target.kind == TargetKind::disk_file) copy_permissions(fd, target_);
       fd_ = fd;
-      temporary_ = name;
+      temporary_ = name_tried;
+      if (target.kind == TargetKind::disk_file && !copy_metadata(fd_, target_)) {
+        abandon();
+        return false;
+      }
       return true;
     }
+    // A file left by a killed run, or another run's: try another name.
     if (!name_taken()) return false;
   }
   return false;
@@ -51,21 +67,33 @@ bool TableFile::write(const void* data, std::size_t size) {
 
 bool TableFile::commit() {
   if (fd_ < 0) return false;
-  bool ok = temporary_.empty() || flush_to_disk(fd_);
-  if (!close_file(fd_)) ok = false;
+  if (temporary_.empty()) {
+    bool ok = close_file(fd_);
+    fd_ = -1;
+    return ok;
+  }
+  bool ok = flush_to_disk(fd_);
+  if (!close_temporary(fd_)) ok = false;
   fd_ = -1;
-  if (temporary_.empty()) return ok;
-  // The directory is not flushed: should the rename be lost in a crash, the
-  // old table is still there, whole.
-  if (ok && !replace_file(temporary_, target_)) ok = false;
-  if (!ok) remove_file(temporary_);
+  if (!ok || !replace_file(temporary_, target_)) {
+    remove_temporary(temporary_);
+    temporary_.clear();
+    return false;
+  }
   temporary_.clear();
-  return ok;
+  // The new table is in place; a failure here means it may not stay there
+  // after a power loss, and the run must not claim a lasting success.
+  return flush_directory_of(target_);
 }
 
 void TableFile::abandon() {
-  if (fd_ >= 0) close_file(fd_);
+  if (fd_ >= 0) {
+    if (temporary_.empty())
+      close_file(fd_);
+    else
+      close_temporary(fd_);
+  }
   fd_ = -1;
-  if (!temporary_.empty()) remove_file(temporary_);
+  if (!temporary_.empty()) remove_temporary(temporary_);
   temporary_.clear();
 }

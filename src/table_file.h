@@ -1,11 +1,17 @@
 // table_file.h - writing the binary table file without ever losing the old
 // one. A disk file (or a name not yet taken) is written to a new temporary
-// file beside its target and put in its place only once complete; a device
-// or FIFO is written in place.
+// file beside its target and put in its place only once complete; a device,
+// FIFO, pipe or terminal is written in place.
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "platform.h"
+
+// The name of every temporary file begins with this, so that one left by a
+// killed run tells what it is; a random part follows.
+constexpr char TEMPORARY_PREFIX[] = ".rkconv-";
 
 class TableFile {
  public:
@@ -16,13 +22,18 @@ class TableFile {
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 
-  // False when no output can be created for name: a missing directory, one
-  // that may not be written, a directory as the name.
-  bool open(const char* name);
+  // False when no output can be created for name: empty, too long for the
+  // file system, in a missing or unwritable directory, a directory, an
+  // existing file the user may not write, the file source (the text being
+  // read) under whatever name, or one whose owner and permission bits cannot
+  // be carried over. Nothing is written then.
+  bool open(const char* name, const FileIdentity& source = FileIdentity());
   // False when a write failed or fell short.
   bool write(const void* data, std::size_t size);
-  // Flushes the data to disk, closes, and puts the new file in place of the
-  // target. False when any of this failed; the temporary file is gone then.
+  // Flushes the data to disk, closes, puts the new file in place of the
+  // target and flushes its directory. False when any of this failed; the
+  // temporary file is gone then, and the target is as it was unless only
+  // the directory's flush failed.
   bool commit();
 
  private:
