@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "dump.h"
+#include "memory_reserve.h"
 #include "messages.h"
 #include "output.h"
 #include "platform.h"
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
   ignore_file_size_signal();
   use_binary_stdout();
   set_output(1);
+  if (!reserve_memory_for_errors()) {
+    out_text(TXT_ERR_NO_MEMORY);
+    out_flush();
+    return 1;
+  }
   CommandLine command = parse_command_line(argc, argv);
   const Options& options = command.options;
   int status = 0;

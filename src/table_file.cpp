@@ -3,6 +3,7 @@
 #include "table_file.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -48,7 +49,7 @@ bool TableFile::open(const char* name, const FileIdentity& source) {
     int fd = create_temporary(name_tried);
     if (fd >= 0) {
       fd_ = fd;
-      temporary_ = name_tried;
+      temporary_ = std::move(name_tried);  // a move: nothing to allocate now
       if (target.kind == TargetKind::disk_file && !copy_metadata(fd_, target_)) {
         abandon();
         return false;

@@ -71,7 +71,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         !set_limit(RLIMIT_AS, setup.address_space_limit))
       _exit(127);
     int out = out_pipe[1];
-    if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY);
+    if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open(setup.stdin_path.empty() ? "/dev/null" : setup.stdin_path.c_str(), O_RDONLY);
     if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0)
       _exit(127);

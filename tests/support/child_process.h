@@ -12,7 +12,7 @@ struct ChildSetup {
   std::string directory;                  // working directory; empty: the parent's
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE
   rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS
-  std::string stdout_path;  // empty: caught through a pipe and returned
+  std::string stdout_path;  // created or emptied; empty: caught through a pipe and returned
   std::string stdin_path;   // empty: /dev/null
   std::vector<std::string> environment;  // NAME=VALUE; empty: the parent's
 };

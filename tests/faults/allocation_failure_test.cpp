@@ -1,0 +1,184 @@
+// allocation_failure_test.cpp - every allocation of an undump and of a dump
+// made to fail in turn, in process: each run must end in a message and
+// status 1, the old table whole and no temporary file left; never an abort.
+// And the real program under address-space limits from too small to start
+// to enough. This binary replaces the global operator new, so it is one of
+// its own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "captured_output.h"
+#include "child_process.h"
+#include "command_line.h"
+#include "dump.h"
+#include "files.h"
+#include "messages.h"
+#include "undump.h"
+
+namespace {
+
+// Counting starts when armed; the allocation numbered fail_at throws.
+bool armed = false;
+long allocations = 0;
+long fail_at = 0;
+
+void* allocate(std::size_t size) {
+  if (armed && ++allocations == fail_at) throw std::bad_alloc();
+  void* p = std::malloc(size != 0 ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const std::string OLD_TABLE = "an old table, to be kept whole\n";
+const std::string MEMORY_MESSAGE = std::string(TXT_ERR_NO_MEMORY).replace(
+    std::string(TXT_ERR_NO_MEMORY).size() - 1, 1, "\r\n");
+
+struct ModeRun {
+  int status;
+  std::string out;
+  long allocations;
+};
+
+// Runs one mode in process with the allocation numbered fail (0: none)
+// failing.
+template <typename Mode>
+ModeRun run_failing_at(long fail, Mode mode) {
+  CapturedOutput capture;
+  allocations = 0;
+  fail_at = fail;
+  armed = true;
+  int status = mode();
+  armed = false;
+  return {status, capture.bytes(), allocations};
+}
+
+std::string example_text() {
+  std::string text = read_file(RKCONV_SOURCE_DIR "/examples/romaji.txt");
+  EXPECT_FALSE(text.empty()) << "examples/romaji.txt is missing";
+  return text;
+}
+
+TEST(AllocationFailure, EveryAllocationOfAnUndumpFailsSafely) {
+  TempDir dir;
+  dir.enter();
+  write_file("romaji.txt", example_text());
+  Options options;
+  options.mode = MODE_UNDUMP;
+  options.verbose = true;  // the INF lines too
+  options.txtfile = "romaji.txt";
+  options.bntfile = "old.bnt";
+  auto undump = [&] { return undump_table(options); };
+
+  write_file("old.bnt", OLD_TABLE);
+  ModeRun whole = run_failing_at(0, undump);
+  ASSERT_EQ(0, whole.status);
+  const std::string new_table = read_file("old.bnt");
+  ASSERT_GT(whole.allocations, 100) << "a mid-sized text makes many allocations";
+
+  for (long n = 1; n <= whole.allocations; ++n) {
+    write_file("old.bnt", OLD_TABLE);
+    ModeRun run = run_failing_at(n, undump);
+    SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(whole.allocations));
+    ASSERT_EQ(1, run.status);
+    // The last line says why, whether lines were rejected before it or not.
+    ASSERT_GE(run.out.size(), MEMORY_MESSAGE.size());
+    EXPECT_EQ(MEMORY_MESSAGE, run.out.substr(run.out.size() - MEMORY_MESSAGE.size()));
+    EXPECT_EQ(OLD_TABLE, read_file("old.bnt"));
+    EXPECT_EQ((std::vector<std::string>{"old.bnt", "romaji.txt"}), dir.names());
+  }
+  // And past the last one, the run is whole again.
+  write_file("old.bnt", OLD_TABLE);
+  EXPECT_EQ(0, run_failing_at(whole.allocations + 1, undump).status);
+  EXPECT_EQ(new_table, read_file("old.bnt"));
+}
+
+TEST(AllocationFailure, EveryAllocationOfADumpFailsSafely) {
+  TempDir dir;
+  dir.enter();
+  write_file("romaji.txt", example_text());
+  Options undump_options;
+  undump_options.mode = MODE_UNDUMP;
+  undump_options.txtfile = "romaji.txt";
+  undump_options.bntfile = "romaji.bnt";
+  ASSERT_EQ(0, run_failing_at(0, [&] { return undump_table(undump_options); }).status);
+
+  Options options;
+  options.hidden = true;
+  options.bntfile = "romaji.bnt";
+  auto dump = [&] { return dump_table(options); };
+  ModeRun whole = run_failing_at(0, dump);
+  ASSERT_EQ(0, whole.status);
+  ASSERT_GT(whole.allocations, 0);
+  for (long n = 1; n <= whole.allocations; ++n) {
+    ModeRun run = run_failing_at(n, dump);
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(MEMORY_MESSAGE, run.out.substr(run.out.size() - std::min(run.out.size(), MEMORY_MESSAGE.size())));
+  }
+}
+
+// Address space limits mean nothing under AddressSanitizer, which reserves
+// terabytes of shadow memory up front.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
+#ifdef UNDER_ASAN
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  TempDir dir;
+  write_file(dir.path("romaji.txt"), example_text());
+  ChildSetup setup;
+  setup.directory = dir.dir();
+  write_file(dir.path("old.bnt"), OLD_TABLE);
+  ChildResult whole = run_child(RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, setup);
+  ASSERT_EQ(0, whole.status);
+  const std::string new_table = read_file(dir.path("old.bnt"));
+
+  int done = 0;
+  for (rlim_t kib = 2048; kib <= 16384; kib += 64) {
+    write_file(dir.path("old.bnt"), OLD_TABLE);
+    setup.address_space_limit = kib * 1024;
+    ChildResult run = run_child(RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, setup);
+    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    ASSERT_EQ(0, run.signal) << "the program crashed";
+    std::string table = read_file(dir.path("old.bnt"));
+    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) {
+      EXPECT_EQ(OLD_TABLE, table);  // the loader gave up before the program ran
+      continue;
+    }
+    if (run.status == 1) {
+      EXPECT_NE(std::string::npos, run.out.find(MEMORY_MESSAGE)) << run.out;
+      EXPECT_EQ(OLD_TABLE, table);
+    } else {
+      ++done;
+      EXPECT_EQ(0, run.status);
+      EXPECT_EQ(new_table, table);
+    }
+    EXPECT_EQ((std::vector<std::string>{"old.bnt", "romaji.txt"}), dir.names());
+  }
+  EXPECT_GT(done, 0) << "no limit was enough";
+#endif
+}
+
+}  // namespace
