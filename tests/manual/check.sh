@@ -43,7 +43,7 @@ page=$(tr -s ' \n\t' '   ' <"$work/page.txt")
 # between its conversions (%s, %d, %u, %ld).
 while IFS=$'\t' read -r name text; do
   case $name in
-    TXT_ERR_*|TXT_MSG_*|TXT_INF_*) ;;
+    TXT_ERR_*|TXT_MSG_*|TXT_INF_*|TXT_STDERR_*) ;;
     *) continue ;;
   esac
   text=${text//\\n/}
