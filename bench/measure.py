@@ -94,6 +94,8 @@ def programs_of(case, rkconv, floor, bare):
                              "floor.bnt" if case.expected_table else None))
         progs.append(Program("read-write", [floor, "read-write"] + io, "floor.out",
                              "floor.bnt" if case.expected_table else None))
+        progs.append(Program("bare+I/O", [bare, "interleaved"] + io, "floor.out",
+                             "floor.bnt" if case.expected_table else None))
     else:
         progs.append(Program("bare+I/O", [bare, "interleaved"] + io, "floor.out",
                              "floor.bnt" if case.expected_table else None))
@@ -302,9 +304,10 @@ def main():
     print()
     print("A. rkconv against its floors: CPU time (user + system) and wall time of")
     print("   rkconv / floor, median of the per-round ratios [quartiles]. Large cases:")
-    print("   the C floor, reads and writes interleaved (the target's) and read then")
-    print("   write; small cases: the bare C++ program doing the same I/O (the")
-    print("   target's) and the bare program alone.")
+    print("   the C floor, reads and writes interleaved (the target's), the same read")
+    print("   then write, and the bare C++ program doing the interleaved I/O (what")
+    print("   starting a C++ program adds); small cases: the bare C++ program doing the")
+    print("   same I/O (the target's) and the bare program alone.")
     print()
     print(f"   {'case':<35}{'rounds':>6}{'rkconv':>8}{'floor':>8}   {'CPU ratio':<21}"
           f"{'wall ratio':<21}{'RSS KiB':>7}  target (CPU)")
@@ -313,16 +316,18 @@ def main():
     for case in cases:
         progs = programs_of(case, rkconv, floor, bare)
         runs = measure(progs, case.rounds, rng)
-        mine, main_floor, other = (runs[p.label] for p in progs)
+        mine, main_floor = runs[progs[0].label], runs[progs[1].label]
         cpu_q = ratio(mine, main_floor, "cpu")
         wall_q = ratio(mine, main_floor, "wall")
         rss = max(r.rss for r in mine)
         v = verdict(f"{case.name}, CPU against {progs[1].label}", cpu_q[1], case.target)
         print(f"   {case.name:<35}{case.rounds:>6}{ms(mine):>8.1f}{ms(main_floor):>8.1f}   "
               f"{fmt_q(cpu_q):<21}{fmt_q(wall_q):<21}{rss:>7}  <= {case.target:g}: {v}")
-        print(f"   {'  against ' + progs[2].label:<35}{'':>6}{'':>8}{ms(other):>8.1f}   "
-              f"{fmt_q(ratio(mine, other, 'cpu')):<21}{fmt_q(ratio(mine, other, 'wall')):<21}",
-              flush=True)
+        for p in progs[2:]:
+            other = runs[p.label]
+            print(f"   {'  against ' + p.label:<35}{'':>6}{'':>8}{ms(other):>8.1f}   "
+                  f"{fmt_q(ratio(mine, other, 'cpu')):<21}{fmt_q(ratio(mine, other, 'wall')):<21}",
+                  flush=True)
         if case.kind == "large" and case.name.startswith("dump"):
             dump_rss.append((case.name, rss))
     for note in notes:
