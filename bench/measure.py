@@ -129,6 +129,13 @@ def same_file(path, expected):
                 return True
 
 
+def check_exact(case, prog, what):
+    if not same_file(prog.stdout_path, case.expected_stdout):
+        fail(f"{what}: standard output differs from {case.expected_stdout or 'nothing'}")
+    if case.expected_table and not same_file(prog.target, case.expected_table):
+        fail(f"{what}: the table it wrote differs from {case.expected_table}")
+
+
 def check_program(case, prog, exact):
     """Runs prog once. rkconv must print and write exactly the expected
     bytes; a floor must write as many bytes as rkconv does."""
@@ -139,10 +146,7 @@ def check_program(case, prog, exact):
             fail(f"{what}: status {run.status}; {f.read()[:400]!r}")
         return
     if exact:
-        if not same_file(prog.stdout_path, case.expected_stdout):
-            fail(f"{what}: standard output differs from {case.expected_stdout or 'nothing'}")
-        if case.expected_table and not same_file(prog.target, case.expected_table):
-            fail(f"{what}: the table it wrote differs from {case.expected_table}")
+        check_exact(case, prog, what)
     elif prog.io:
         if size(prog.stdout_path) != size(case.expected_stdout):
             fail(f"{what}: wrote {size(prog.stdout_path)} bytes, not {size(case.expected_stdout)}")
@@ -152,15 +156,18 @@ def check_program(case, prog, exact):
 
 # ---- rounds ------------------------------------------------------------------
 
-def measure(progs, rounds, rng):
+def measure(progs, rounds, rng, case=None):
     """Round-robin runs of progs after one round that warms the caches and is
-    not counted; the runs of each program, by label, in round order."""
+    not counted; the runs of each program, by label, in round order. With a
+    case, the output of rkconv's last run (progs[0]) is checked again."""
     runs = run_round_robin(progs, rounds + 1, rng.randrange(1 << 30))
     for label, lst in runs.items():
         for run in lst:
             if run.status != 0:
                 fail(f"{label}: status {run.status} in a timed run")
         runs[label] = lst[1:]
+    if case is not None:
+        check_exact(case, progs[0], f"{case.name}: rkconv's last timed run")
     # What the last round wrote is not written back during the next case.
     for p in progs:
         os.truncate(p.stdout_path, 0)
@@ -241,8 +248,8 @@ def main():
             Case("undump examples/romaji.txt", "small", ux + ["romaji.txt", "rkconv.bnt"],
                  "romaji.txt", "romaji.out" if size("romaji.out") else None, "romaji.bnt",
                  1.2, SMALL_ROUNDS),
-            Case("dump the example's table", "small", dx + ["romaji.bnt"], "romaji.bnt", "romaji.dump",
-                 None, 1.2, SMALL_ROUNDS),
+            Case("dump the example's table", "small", dx + ["romaji.bnt"], "romaji.bnt",
+                 "romaji.dump", None, 1.2, SMALL_ROUNDS),
         ]
     else:
         notes.append("examples/romaji.txt is absent: its two cases are skipped.")
@@ -315,7 +322,7 @@ def main():
     dump_rss = []
     for case in cases:
         progs = programs_of(case, rkconv, floor, bare)
-        runs = measure(progs, case.rounds, rng)
+        runs = measure(progs, case.rounds, rng, case)
         mine, main_floor = runs[progs[0].label], runs[progs[1].label]
         cpu_q = ratio(mine, main_floor, "cpu")
         wall_q = ratio(mine, main_floor, "wall")
