@@ -1,29 +1,109 @@
 #!/usr/bin/env python3
-"""Checks and times rkconv on the inputs of gen_inputs.py; prints the tables.
+"""Checks rkconv's output on the inputs of gen_inputs.py, then times it
+against its floors and prints the figures beside their targets.
 
-Usage: measure.py RKCONV BASELINE WORKDIR [ROMAJI_TXT]
+Usage: measure.py RKCONV FLOOR BARE RUNNER WORKDIR
 
-Every case is first run once and its output compared with what it must be
-(for the generated inputs: bytes written by gen_inputs.py; for the example
-table: only the exit status), so that no figure is printed for a wrong run.
-Section A takes the child's CPU seconds (user plus system, from wait4);
-section B takes wall-clock seconds of the whole process, with
-time.perf_counter around the child; peak memory comes from /usr/bin/time -v.
+The runner (runner.c) starts every program as a whole process (posix_spawn,
+then wait4 for its status and resource use), with the default signal
+dispositions, standard input from /dev/null and standard output into a regular
+file that is truncated before the clock starts. Each case runs rkconv and its
+floors round-robin, in an order shuffled every round, after one round that is
+not counted; a figure is the median of the per-round ratios, with the
+quartiles, in CPU time (user plus system) and in wall time.
+
+A check that fails is printed and ends the script with status 1 before
+anything is timed; a missed target is printed as MISSED and is no failure.
 """
 
+import json
 import os
-import statistics
+import random
 import subprocess
+import statistics
 import sys
 import time
 
-RUNS = 5          # the ordinary cases
-LARGE_RUNS = 3    # the largest inputs (1,000,000 lines, the 100 MB table)
-SMALL_RUNS = 21   # millisecond cases, where one run says little
+SMALL_ROUNDS = 41
+LARGE_ROUNDS = 21
+KEPT_ROUNDS = 21
 
-REDEFINED = "項目が再定義されています".encode("cp932")
-TOO_LARGE = "変換表のサイズが上限(32KB)を超えました".encode("cp932")
-CONVERSION_HEADER = b"[Conversion]\r\n"
+
+# ---- running processes -------------------------------------------------------
+
+class Run:
+    def __init__(self, status, cpu, wall, rss):
+        self.status, self.cpu, self.wall, self.rss = status, cpu, wall, rss
+
+
+RUNNER = None  # the path of runner.c's program, set by main
+
+
+def run_round_robin(progs, rounds, seed, stderr_path=os.devnull):
+    """Runs progs round-robin through the runner; the runs of each program,
+    by label, in round order."""
+    argv = [RUNNER, str(rounds), str(seed)]
+    for p in progs:
+        argv += ["--", p.stdout_path] + p.argv
+    with open(stderr_path, "wb") as err:
+        done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=err, check=False)
+    if done.returncode != 0:
+        with open(stderr_path, "rb") as f:
+            raise SystemExit(f"runner failed (status {done.returncode}): {f.read()[:400]!r}")
+    runs = {p.label: [] for p in progs}
+    for line in done.stdout.decode().splitlines():
+        _, index, status, cpu_us, wall_us, rss = (int(x) for x in line.split())
+        runs[progs[index].label].append(Run(status, cpu_us / 1e6, wall_us / 1e6, rss))
+    return runs
+
+
+# ---- what is measured --------------------------------------------------------
+
+class Program:
+    """One of the programs of a case: its command, where its standard output
+    goes, and the table file it replaces (if any)."""
+
+    def __init__(self, label, argv, stdout_path, target=None, io=True):
+        self.label, self.argv, self.stdout_path, self.target = label, argv, stdout_path, target
+        self.io = io  # does the case's reads and writes
+
+
+class Case:
+    def __init__(self, name, kind, args, input_path, expected_stdout, expected_table,
+                 target, rounds):
+        self.name, self.kind, self.args, self.input = name, kind, args, input_path
+        self.expected_stdout, self.expected_table = expected_stdout, expected_table
+        self.target, self.rounds = target, rounds
+
+
+def size(path):
+    return os.path.getsize(path) if path else 0
+
+
+def programs_of(case, rkconv, floor, bare):
+    """rkconv and the floors it is measured against, first the one its target
+    names. The floors get the byte counts of what rkconv must write."""
+    out_bytes = str(size(case.expected_stdout))
+    io = [case.input, out_bytes]
+    if case.expected_table:
+        io += [str(size(case.expected_table)), "floor.bnt"]
+    progs = [Program("rkconv", [rkconv] + case.args, "rkconv.out",
+                     "rkconv.bnt" if case.expected_table else None)]
+    if case.kind == "large":
+        progs.append(Program("interleaved", [floor, "interleaved"] + io, "floor.out",
+                             "floor.bnt" if case.expected_table else None))
+        progs.append(Program("read-write", [floor, "read-write"] + io, "floor.out",
+                             "floor.bnt" if case.expected_table else None))
+        progs.append(Program("bare+I/O", [bare, "interleaved"] + io, "floor.out",
+                             "floor.bnt" if case.expected_table else None))
+    else:
+        progs.append(Program("bare+I/O", [bare, "interleaved"] + io, "floor.out",
+                             "floor.bnt" if case.expected_table else None))
+        progs.append(Program("bare", [bare], "floor.out", io=False))
+    return progs
+
+
+# ---- checks ------------------------------------------------------------------
 
 failures = []
 
@@ -33,250 +113,282 @@ def fail(message):
     print("CHECK FAILED: " + message, flush=True)
 
 
-def run(argv, stdout_path):
-    """One run with standard output into a file; returns (seconds, status)."""
-    with open(stdout_path, "wb") as out:
-        start = time.perf_counter()
-        status = subprocess.call(argv, stdout=out, stderr=subprocess.DEVNULL)
-        return time.perf_counter() - start, status
-
-
-def median_time(argv, stdout_path, runs):
-    return statistics.median(run(argv, stdout_path)[0] for _ in range(runs))
-
-
-def cpu_run(argv, stdout_path):
-    """One run; the child's user plus system CPU seconds. Less moved by the
-    machine's other work and by the kernel writing back files than the
-    wall clock, so it is what the linearity ratios use."""
-    with open(stdout_path, "wb") as out:
-        child = subprocess.Popen(argv, stdout=out, stderr=subprocess.DEVNULL)
-        _, _, usage = os.wait4(child.pid, 0)
-        child.returncode = 0  # wait4 has reaped it
-        return usage.ru_utime + usage.ru_stime
-
-
-def median_cpu(argv, stdout_path, runs):
-    return statistics.median(cpu_run(argv, stdout_path) for _ in range(runs))
-
-
-def floor_time(inputs, outputs, work, runs):
-    """cat of each input to /dev/null plus cat of each expected output into a
-    file: the least any program needs to read and write the same bytes."""
-    def once():
-        total = 0.0
-        for path in inputs:
-            total += run(["cat", path], os.devnull)[0]
-        for k, path in enumerate(outputs):
-            total += run(["cat", path], os.path.join(work, f"floor{k}.out"))[0]
-        return total
-    return statistics.median(once() for _ in range(runs))
-
-
-def peak_rss(argv, stdout_path, work):
-    report = os.path.join(work, "time-v.txt")
-    run(["/usr/bin/time", "-v", "-o", report] + argv, stdout_path)
-    with open(report, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            if "Maximum resident set size" in line:
-                return int(line.rsplit(":", 1)[1])
-    return -1
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def same_file(a, b):
-    if os.path.getsize(a) != os.path.getsize(b):
+def same_file(path, expected):
+    """True when the file at path holds the expected bytes (expected: a
+    path, or None for an empty file)."""
+    if expected is None:
+        return os.path.exists(path) and os.path.getsize(path) == 0
+    if not os.path.exists(path) or os.path.getsize(path) != os.path.getsize(expected):
         return False
-    with open(a, "rb") as fa, open(b, "rb") as fb:
+    with open(path, "rb") as a, open(expected, "rb") as b:
         while True:
-            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            x, y = a.read(1 << 20), b.read(1 << 20)
             if x != y:
                 return False
             if not x:
                 return True
 
 
-def conversion_part(path):
-    """The bytes of a dump after its "[Conversion]" line."""
-    data = read(path)
-    at = data.find(CONVERSION_HEADER)
-    return data[at + len(CONVERSION_HEADER):] if at >= 0 else None
+def check_exact(case, prog, what):
+    if not same_file(prog.stdout_path, case.expected_stdout):
+        fail(f"{what}: standard output differs from {case.expected_stdout or 'nothing'}")
+    if case.expected_table and not same_file(prog.target, case.expected_table):
+        fail(f"{what}: the table it wrote differs from {case.expected_table}")
 
 
-def manifest(work):
-    values = {}
-    for line in read(os.path.join(work, "manifest.txt")).decode().split():
-        name, value = line.split("=")
-        values[name] = int(value)
-    return values
+def check_program(case, prog, exact):
+    """Runs prog once. rkconv must print and write exactly the expected
+    bytes; a floor must write as many bytes as rkconv does."""
+    run = run_round_robin([prog], 1, 0, "check.err")[prog.label][0]
+    what = f"{case.name}: {prog.label} ({' '.join(os.path.basename(a) for a in prog.argv)})"
+    if run.status != 0:
+        with open("check.err", "rb") as f:
+            fail(f"{what}: status {run.status}; {f.read()[:400]!r}")
+        return
+    if exact:
+        check_exact(case, prog, what)
+    elif prog.io:
+        if size(prog.stdout_path) != size(case.expected_stdout):
+            fail(f"{what}: wrote {size(prog.stdout_path)} bytes, not {size(case.expected_stdout)}")
+        if prog.target and size(prog.target) != size(case.expected_table):
+            fail(f"{what}: its table has {size(prog.target)} bytes")
 
 
-class Case:
-    """One program run with the files it reads and the files it writes."""
+# ---- rounds ------------------------------------------------------------------
 
-    def __init__(self, name, argv, inputs, stdout_path, outputs, runs, small):
-        self.name, self.argv, self.inputs = name, argv, inputs
-        self.stdout_path, self.outputs = stdout_path, outputs
-        self.runs, self.small = runs, small
+def measure(progs, rounds, rng, case=None):
+    """Round-robin runs of progs after one round that warms the caches and is
+    not counted; the runs of each program, by label, in round order. With a
+    case, the output of rkconv's last run (progs[0]) is checked again."""
+    runs = run_round_robin(progs, rounds + 1, rng.randrange(1 << 30))
+    for label, lst in runs.items():
+        for run in lst:
+            if run.status != 0:
+                fail(f"{label}: status {run.status} in a timed run")
+        runs[label] = lst[1:]
+    if case is not None:
+        check_exact(case, progs[0], f"{case.name}: rkconv's last timed run")
+    # What the last round wrote is not written back during the next case.
+    for p in progs:
+        os.truncate(p.stdout_path, 0)
+    return runs
 
 
-def fmt_int(n):
-    return f"{n:,}"
+def quartiles(values):
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+def ratio(a_runs, b_runs, field):
+    return quartiles([getattr(a, field) / getattr(b, field) for a, b in zip(a_runs, b_runs)])
+
+
+def ms(runs, field="cpu"):
+    return 1000 * statistics.median(getattr(r, field) for r in runs)
+
+
+def fmt_q(q):
+    return f"{q[1]:5.2f} [{q[0]:.2f}-{q[2]:.2f}]"
+
+
+W = 57  # the width of section B's first column
+
+results = []  # (what, figure, limit, met)
+
+
+def verdict(what, figure, limit):
+    """A target: figure at most limit."""
+    met = figure <= limit
+    results.append((what, figure, limit, met))
+    return "met" if met else "MISSED"
+
+
+# ---- the report --------------------------------------------------------------
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    u = os.uname()
+    return f"{len(os.sched_getaffinity(0))} CPUs (nproc), {model}, {u.sysname} {u.release}"
 
 
 def main():
-    rkconv, baseline, work = sys.argv[1:4]
-    romaji = sys.argv[4] if len(sys.argv) > 4 else ""
-    m = manifest(work)
-    w = lambda name: os.path.join(work, name)  # noqa: E731
+    global RUNNER
+    rkconv, floor, bare, RUNNER, work = sys.argv[1:6]
+    os.chdir(work)
+    with open("manifest.json") as f:
+        m = json.load(f)
+    seed = int(os.environ.get("BENCH_SEED", time.time_ns() % 1000000))
+    rng = random.Random(seed)
 
-    # ---- checks of the undump inputs: every repeated line is a
-    # redefinition, the table never overflows, the output is exact.
-    def check_undump(txt, table, expected_out):
-        status = run([rkconv, "-ux", w(txt), w("check.bnt")], w("check.out"))[1]
-        if status != 0:
-            fail(f"rkconv -ux {txt}: status {status}")
-        if expected_out is None:
-            out_ok = os.path.getsize(w("check.out")) == 0
-        else:
-            out_ok = same_file(w("check.out"), w(expected_out))
-        if not out_ok:
-            fail(f"rkconv -ux {txt}: standard output differs from the expected lines")
-        if not same_file(w("check.bnt"), w(table)):
-            fail(f"rkconv -ux {txt}: table file differs from {table}")
-
-    def check_verbose(txt, lines):
-        run([rkconv, "-uvx", w(txt), w("check.bnt")], w("check.out"))
-        out = read(w("check.out"))
-        if out.count(REDEFINED) != lines or TOO_LARGE in out:
-            fail(f"rkconv -uvx {txt}: {out.count(REDEFINED)} redefinitions, "
-                 f"table-too-large {'seen' if TOO_LARGE in out else 'not seen'}")
-
-    for table, n in (("full", 1000), ("full", 100000), ("full", 1000000), ("small", 1000000)):
-        txt = f"rep_{table}_{n}.txt"
-        check_undump(txt, "limit.bnt" if table == "full" else "small40.bnt",
-                     f"rep_{table}_{n}.out")
-        check_verbose(txt, n)
-    check_undump("limit.txt", "limit.bnt", None)
-
-    # Dumps: the [Conversion] lines must be the generated ones.
-    run([rkconv, "-dx", w("limit.bnt")], w("limit.dump"))
-    lines = sorted(read(w("limit.txt")).split(b"\n")[:-1])
-    if conversion_part(w("limit.dump")) != b"".join(line + b"\r\n" for line in lines):
-        fail("rkconv -dx limit.bnt: conversion lines differ")
-    run([rkconv, "-dx", w("big.bnt")], w("big.dump"))
-    with open(w("big.dump"), "rb") as f:
-        head = f.read(1 << 16)
-        at = head.find(CONVERSION_HEADER)
-        ok = at >= 0
-        if ok:
-            f.seek(at + len(CONVERSION_HEADER))
-            with open(w("big.conv"), "rb") as g:
-                while ok:
-                    x, y = f.read(1 << 20), g.read(1 << 20)
-                    ok = x == y
-                    if not x:
-                        break
-    if not ok:
-        fail("rkconv -dx big.bnt: conversion lines differ")
-
-    # ---- A. linearity and flat memory of undump.
-    A = {}
-    for table, n in (("full", 1000000), ("small", 1000000), ("full", 100000), ("full", 1000)):
-        runs = RUNS if n >= 1000000 else 2 * RUNS + 1
-        A[(table, n)] = median_cpu([rkconv, "-ux", w(f"rep_{table}_{n}.txt"), w("a.bnt")],
-                                   w("a.out"), runs)
-    rss_big = peak_rss([rkconv, "-ux", w("rep_full_1000000.txt"), w("a.bnt")], w("a.out"), work)
-    rss_small = peak_rss([rkconv, "-ux", w("rep_full_1000.txt"), w("a.bnt")], w("a.out"), work)
-
-    entries = fmt_int(m["limit_entries"])
-    print()
-    print("A. Undump linearity and memory (rkconv -ux, standard output into a file;")
-    print("   CPU seconds, user plus system, median of several runs)")
-    print(f"   table of {entries} entries = {fmt_int(m['limit_table_size'])} bytes; "
-          f"every following line repeats one of its roma strings (a redefinition)")
-    print()
-    print(f"   {'case':<46}{'CPU s':>10}{'ratio':>9}  target")
-    print(f"   {'(a) 1,000,000 lines after ' + entries + ' entries':<46}"
-          f"{A[('full', 1000000)]:>10.3f}")
-    print(f"   {'    1,000,000 lines after 40 entries':<46}{A[('small', 1000000)]:>10.3f}"
-          f"{A[('full', 1000000)] / A[('small', 1000000)]:>9.2f}  <= 1.5")
-    print(f"   {'(b)   100,000 lines after ' + entries + ' entries':<46}"
-          f"{A[('full', 100000)]:>10.3f}")
-    print(f"   {'    1,000,000 lines after ' + entries + ' entries':<46}"
-          f"{A[('full', 1000000)]:>10.3f}{A[('full', 1000000)] / A[('full', 100000)]:>9.2f}"
-          f"  about 10")
-    # A run's fixed cost (start-up, the table, syncing the file) is part of
-    # both times; without it, the cost of the lines themselves.
-    fixed = A[('full', 1000)]
-    print(f"   {'      1,000 lines (the fixed cost of a run)':<46}{fixed:>10.3f}")
-    print(f"   {'    lines alone: (1,000,000 - 1,000) against':<46}")
-    print(f"   {'      (100,000 - 1,000), less the fixed cost':<46}{'':>10}"
-          f"{(A[('full', 1000000)] - fixed) / (A[('full', 100000)] - fixed):>9.2f}"
-          f"  about {999000 / 99000:.1f}")
-    print(f"   {'peak RSS, 1,000,000 lines (KiB)':<46}{rss_big:>10}")
-    print(f"   {'peak RSS,     1,000 lines (KiB)':<46}{rss_small:>10}"
-          f"{rss_big - rss_small:>9}  difference <= 1024")
-
-    # ---- B. cases against the floor and the start-and-exit baseline.
-    cases = []
+    big = m["big_esc"]
+    ux, dx = ["-ux"], ["-dx"]
+    cases = [
+        Case(f"dump {big['bytes'] / 1e6:.0f} MB table, escapes", "large", dx + ["big_esc.bnt"],
+             "big_esc.bnt", "big_esc.dump", None, 2.0, LARGE_ROUNDS),
+        Case(f"dump {m['big_plain']['bytes'] / 1e6:.0f} MB table, plain", "large",
+             dx + ["big_plain.bnt"],
+             "big_plain.bnt", "big_plain.dump", None, 2.0, LARGE_ROUNDS),
+        Case("undump 1,000,000 redefinitions", "large",
+             ux + ["rep_full_1000000.txt", "rkconv.bnt"], "rep_full_1000000.txt",
+             "rep_full_1000000.out", "limit.bnt", 2.0, LARGE_ROUNDS),
+        Case("undump 1,000,000 comment lines", "large", ux + ["comments.txt", "rkconv.bnt"],
+             "comments.txt", None, "limit.bnt", 3.0, LARGE_ROUNDS),
+    ]
     notes = []
-    if romaji and os.path.exists(romaji):
-        status = run([rkconv, "-ux", romaji, w("romaji.bnt")], w("romaji.uout"))[1]
-        run([rkconv, "-dx", w("romaji.bnt")], w("romaji.dump"))
-        if status != 0:
-            fail(f"rkconv -ux examples/romaji.txt: status {status}")
-        outs = [w("romaji.uout")] if os.path.getsize(w("romaji.uout")) else []
-        cases.append(Case("undump examples/romaji.txt", [rkconv, "-ux", romaji, w("b.bnt")],
-                          [romaji], w("b.out"), outs + [w("romaji.bnt")], SMALL_RUNS, True))
-        cases.append(Case("dump examples/romaji.bnt", [rkconv, "-dx", w("romaji.bnt")],
-                          [w("romaji.bnt")], w("b.out"), [w("romaji.dump")], SMALL_RUNS, True))
+    if "romaji" in m:
+        cases += [
+            Case("undump examples/romaji.txt", "small", ux + ["romaji.txt", "rkconv.bnt"],
+                 "romaji.txt", "romaji.out" if size("romaji.out") else None, "romaji.bnt",
+                 1.2, SMALL_ROUNDS),
+            Case("dump the example's table", "small", dx + ["romaji.bnt"], "romaji.bnt",
+                 "romaji.dump", None, 1.2, SMALL_ROUNDS),
+        ]
     else:
         notes.append("examples/romaji.txt is absent: its two cases are skipped.")
-    cases.append(Case("undump table at 32,767 bytes", [rkconv, "-ux", w("limit.txt"), w("b.bnt")],
-                      [w("limit.txt")], w("b.out"), [w("limit.bnt")], SMALL_RUNS, True))
-    cases.append(Case("dump table at 32,767 bytes", [rkconv, "-dx", w("limit.bnt")],
-                      [w("limit.bnt")], w("b.out"), [w("limit.dump")], SMALL_RUNS, True))
-    for n in (100000, 1000000):
-        cases.append(Case(f"undump {fmt_int(n)} lines", [rkconv, "-ux", w(f"rep_full_{n}.txt"),
-                                                          w("b.bnt")],
-                          [w(f"rep_full_{n}.txt")], w("b.out"),
-                          [w(f"rep_full_{n}.out"), w("limit.bnt")],
-                          LARGE_RUNS if n >= 1000000 else RUNS, False))
-    cases.append(Case(f"dump {m['big_bytes'] / 1e6:.0f} MB table", [rkconv, "-dx", w("big.bnt")],
-                      [w("big.bnt")], w("b.out"), [w("big.dump")], LARGE_RUNS, False))
+    cases += [
+        Case("undump 32,767-byte table", "small", ux + ["limit.txt", "rkconv.bnt"],
+             "limit.txt", None, "limit.bnt", 1.2, SMALL_ROUNDS),
+        Case("dump 32,767-byte table", "small", dx + ["limit.bnt"], "limit.bnt", "limit.dump",
+             None, 1.2, SMALL_ROUNDS),
+    ]
 
-    base = median_time([baseline], w("b.out"), SMALL_RUNS)
+    # The kept measurements: rkconv against itself on related inputs.
+    def undump(name, txt, expected_out, table, target):
+        return Case(name, "kept", ux + [txt, target], txt, expected_out, table, None, KEPT_ROUNDS)
 
+    dup = [undump("after 2,723 entries", "rep_full_1000000.txt", "rep_full_1000000.out",
+                  "limit.bnt", "a.bnt"),
+           undump("after 40 entries", "rep_small_1000000.txt", "rep_small_1000000.out",
+                  "small40.bnt", "b.bnt")]
+    lin = [undump(f"{n:,} lines", f"rep_full_{n}.txt", f"rep_full_{n}.out", "limit.bnt", t)
+           for n, t in ((1000, "c.bnt"), (100000, "d.bnt"), (1000000, "e.bnt"))]
+
+    print(f"Machine: {machine()}")
+    print(f"Shuffle seed {seed} (BENCH_SEED repeats the order)")
     print()
-    print("B. Cases against the floor (cat of the input to /dev/null plus cat of the")
-    print("   expected output into a file) and the baseline (a C++ program built the")
-    print("   same way that only starts and exits)")
+
+    # ---- checks, before anything is timed.
+    print("Checking every output against the bytes worked out by gen_inputs.py ...", flush=True)
+    for case in cases:
+        for k, prog in enumerate(programs_of(case, rkconv, floor, bare)):
+            check_program(case, prog, exact=(k == 0))
+    for case in dup + lin:
+        prog = Program(case.name, [rkconv] + case.args, f"{case.args[-1]}.out", case.args[-1])
+        check_program(case, prog, exact=True)
+    if failures:
+        print(f"\n{len(failures)} check(s) failed: nothing is timed.")
+        return 1
+    print("All outputs are exact.")
+
+    # Settle: everything written is on disk, every input is in the page cache.
+    os.sync()
+    for name in sorted(os.listdir(".")):
+        with open(name, "rb") as f:
+            while f.read(1 << 20):
+                pass
+
+    # ---- against the floors.
+    esc = m["big_esc"]
     print()
-    print(f"   {'case':<30}{'in bytes':>12}{'out bytes':>12}{'runs':>5}{'median s':>10}"
-          f"{'floor s':>10}{'x floor':>8}{'x base':>8}{'RSS KiB':>9}  target")
-    for c in cases:
-        t = median_time(c.argv, c.stdout_path, c.runs)
-        fl = floor_time(c.inputs, c.outputs, work, c.runs)
-        rss = peak_rss(c.argv, c.stdout_path, work)
-        size_in = sum(os.path.getsize(p) for p in c.inputs)
-        size_out = sum(os.path.getsize(p) for p in c.outputs)
-        x_base = f"{t / base:>8.2f}" if c.small else f"{'':>8}"
-        target = "x base <= 1.2" if c.small else "x floor <= 4"
-        print(f"   {c.name:<30}{fmt_int(size_in):>12}{fmt_int(size_out):>12}{c.runs:>5}"
-              f"{t:>10.4f}{fl:>10.4f}{t / fl:>8.2f}{x_base}{rss:>9}  {target}", flush=True)
-    base_rss = peak_rss([baseline], w("b.out"), work)
-    print(f"   {'baseline (start and exit)':<30}{'':>12}{'':>12}{SMALL_RUNS:>5}{base:>10.4f}"
-          f"{'':>10}{'':>8}{'':>8}{base_rss:>9}")
+    print("Inputs: the 100 MB tables hold %s entries in %s groups; in the one with"
+          % (f"{esc['entries']:,}", f"{esc['groups']:,}"))
+    print("   escapes %.1f %% of the entries need a backslash somewhere (%.2f %% of the"
+          % (100 * esc["escaped_entry_share"], 100 * esc["escape_share"]))
+    print("   bytes of the dump are added backslashes), %.1f %% hold a character whose"
+          % (esc["second_5c_per_mille"] / 10))
+    print("   second byte is 0x5C and %.1f %% a lone lead byte at a candidate's end."
+          % (esc["lone_lead_per_mille"] / 10))
+    print(f"   The full table: {m['limit_entries']:,} entries, {m['limit_table_size']:,} bytes; "
+          f"comment lines: {m['comments_bytes'] / 1e6:.1f} MB.")
+    print()
+    print("A. rkconv against its floors: CPU time (user + system) and wall time of")
+    print("   rkconv / floor, median of the per-round ratios [quartiles]. Large cases:")
+    print("   the C floor, reads and writes interleaved (the target's), the same read")
+    print("   then write, and the bare C++ program doing the interleaved I/O (what")
+    print("   starting a C++ program adds); small cases: the bare C++ program doing the")
+    print("   same I/O (the target's) and the bare program alone.")
+    print()
+    print(f"   {'case':<35}{'rounds':>6}{'rkconv':>8}{'floor':>8}   {'CPU ratio':<21}"
+          f"{'wall ratio':<21}{'RSS KiB':>7}  target (CPU)")
+    print(f"   {'':<35}{'':>6}{'CPU ms':>8}{'CPU ms':>8}")
+    dump_rss = []
+    for case in cases:
+        progs = programs_of(case, rkconv, floor, bare)
+        runs = measure(progs, case.rounds, rng, case)
+        mine, main_floor = runs[progs[0].label], runs[progs[1].label]
+        cpu_q = ratio(mine, main_floor, "cpu")
+        wall_q = ratio(mine, main_floor, "wall")
+        rss = max(r.rss for r in mine)
+        v = verdict(f"{case.name}, CPU against {progs[1].label}", cpu_q[1], case.target)
+        print(f"   {case.name:<35}{case.rounds:>6}{ms(mine):>8.1f}{ms(main_floor):>8.1f}   "
+              f"{fmt_q(cpu_q):<21}{fmt_q(wall_q):<21}{rss:>7}  <= {case.target:g}: {v}")
+        for p in progs[2:]:
+            other = runs[p.label]
+            print(f"   {'  against ' + p.label:<35}{'':>6}{'':>8}{ms(other):>8.1f}   "
+                  f"{fmt_q(ratio(mine, other, 'cpu')):<21}{fmt_q(ratio(mine, other, 'wall')):<21}",
+                  flush=True)
+        if case.kind == "large" and case.name.startswith("dump"):
+            dump_rss.append((case.name, rss))
     for note in notes:
         print("   Note: " + note)
+
+    # ---- kept measurements.
+    print()
+    print("B. Kept: undump against itself (rkconv -ux, CPU time, median of the per-round")
+    print(f"   ratios [quartiles], {KEPT_ROUNDS} rounds; peak RSS the largest of the rounds)")
+    print()
+    runs = measure([Program(c.name, [rkconv] + c.args, "kept.out") for c in dup],
+                   KEPT_ROUNDS, rng)
+    a, b = runs[dup[0].name], runs[dup[1].name]
+    q = ratio(a, b, "cpu")
+    v = verdict("duplicate test, 1,000,000 redefinitions after 2,723 / after 40 entries",
+                q[1], 1.2)
+    print("   duplicate test: 1,000,000 redefinitions")
+    print(f"   {f'  after 2,723 entries {ms(a):.1f} ms / after 40 {ms(b):.1f} ms':<{W}}"
+          f"{fmt_q(q):<21}<= 1.2: {v}")
+
+    runs = measure([Program(c.name, [rkconv] + c.args, "kept.out") for c in lin],
+                   KEPT_ROUNDS, rng)
+    t1k, t100k, t1m = (runs[c.name] for c in lin)
+    # A run's fixed cost (start, the table, its write) is the 1,000-line run;
+    # what is left is the cost of the lines themselves.
+    line_q = quartiles([(c.cpu - f.cpu) / (b.cpu - f.cpu) for f, b, c in zip(t1k, t100k, t1m)])
+    ideal = 999000 / 99000
+    limit = round(1.1 * ideal, 1)
+    v = verdict("linearity, lines of 1,000,000 / 100,000, the fixed cost set apart",
+                line_q[1], limit)
+    print(f"   linearity: 1,000 lines {ms(t1k):.1f} ms (the fixed cost), "
+          f"100,000 {ms(t100k):.1f} ms, 1,000,000 {ms(t1m):.1f} ms")
+    print(f"   {'  (1,000,000 - fixed) / (100,000 - fixed), ideal %.1f' % ideal:<{W}}"
+          f"{fmt_q(line_q):<21}<= {limit:g}: {v}")
+
+    rss_small = max(r.rss for r in t1k)
+    rss_big = max(r.rss for r in t1m)
+    grow = rss_big - rss_small
+    v = verdict("peak RSS, 1,000,000 lines less 1,000 lines, KiB", grow, 1024)
+    print(f"   peak RSS: 1,000 lines {rss_small} KiB, 1,000,000 lines {rss_big} KiB")
+    print(f"   {'  difference (KiB)':<{W}}{grow:<21}<= 1024: {v}")
+    for name, rss in dump_rss:
+        v = verdict(f"peak RSS, {name}, KiB", rss, 8191)
+        print(f"   {f'peak RSS (KiB): {name}':<{W}}{rss:<21}< 8192: {v}")
+
+    # ---- summary.
+    missed = [r for r in results if not r[3]]
+    print()
+    print(f"Targets: {len(results) - len(missed)} met, {len(missed)} missed.")
+    for what, figure, limit, _ in missed:
+        print(f"   MISSED  {what}: {figure:.2f}, target {limit:g} "
+              f"({figure / limit:.1f} times the target)")
     if failures:
-        print()
-        print(f"{len(failures)} check(s) failed; the figures above are not to be trusted.")
+        print(f"\n{len(failures)} check(s) failed; the figures above are not to be trusted.")
         return 1
     return 0
 
