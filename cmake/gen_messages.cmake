@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.20)
 #   inline constexpr char NAME[] = "\x..\x..";
 # per catalogue entry, holding the text's Shift-JIS (code page 932) bytes. An
 # entry is a line "NAME<tab>text" and the lines after it that begin with a tab,
-# which go on with its text. Entries named TXT_STDERR_* get a twin NAME_UTF8
-# with the text's UTF-8 bytes, for a terminal whose locale is UTF-8.
+# which go on with its text. Each entry also gets a twin NAME_UTF8 with the
+# text's UTF-8 bytes: for a terminal whose locale is UTF-8, and for rktab.
 # Run as: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -P gen_messages.cmake
 #
 # The conversion is done by iconv, so the bytes do not depend on the compiler's
@@ -28,8 +28,8 @@ endif()
 
 # Reads the catalogue's bytes (hex pairs in the list named by BYTES_VAR) and
 # appends the declarations to the variable named by BODY_VAR. SHIFT_JIS: the
-# bytes are code page 932 (track lead bytes, write every entry); otherwise
-# they are UTF-8 (write only the TXT_STDERR_ entries, as NAME_UTF8).
+# bytes are code page 932 (track lead bytes, write NAME); otherwise they are
+# UTF-8 (write NAME_UTF8).
 function(parse_catalogue BYTES_VAR SHIFT_JIS BODY_VAR)
   set(body "${${BODY_VAR}}")
   set(state "start")      # start | comment | name | text
@@ -42,7 +42,7 @@ function(parse_catalogue BYTES_VAR SHIFT_JIS BODY_VAR)
     if(NOT name STREQUAL "")
       if(SHIFT_JIS)
         string(APPEND body "inline constexpr char ${name}[] = \"${text}\";\n")
-      elseif(name MATCHES "^TXT_STDERR_")
+      else()
         string(APPEND body "inline constexpr char ${name}_UTF8[] = \"${text}\";\n")
       endif()
       set(name "")
@@ -126,7 +126,8 @@ set(body "")
 parse_catalogue(sjis_bytes ON body)
 parse_catalogue(utf8_bytes OFF body)
 
-set(content "// Generated from messages.txt by gen_messages.cmake: do not edit.\n// Shift-JIS (code page 932) bytes of every program text.\n#pragma once\n\n${body}")
+set(content "// Generated from messages.txt by gen_messages.cmake: do not edit.\n// Shift-JIS (code page 932) bytes of every program text, and as NAME_UTF8 its
+// UTF-8 bytes.\n#pragma once\n\n${body}")
 # Rewrite only on change, so that a rebuild does not recompile everything.
 if(EXISTS "${OUTPUT}")
   file(READ "${OUTPUT}" old)

@@ -8,21 +8,30 @@
 #include "table.h"
 #include "text_form.h"
 
-int parse_attribute_line(Table& table, const char* line) {
+namespace {
+
+int fail(int code, const char* at, const char** fault) {
+  if (fault != nullptr) *fault = at;
+  return code;
+}
+
+}  // namespace
+
+int parse_attribute_line(Table& table, const char* line, const char** fault) {
   const char* p = line;
   if (*p == '\\') ++p;
   auto c = static_cast<unsigned char>(*p);
-  if (c == '\0') return ERR_NO_EQUALS;  // a lone backslash names no character
+  if (c == '\0') return fail(ERR_NO_EQUALS, p, fault);  // a lone backslash names no character
   ++p;
   // Before the rest of the line is looked at.
-  if (table.char_attr_table[c] != 0) return ERR_REDEFINED;
+  if (table.char_attr_table[c] != 0) return fail(ERR_REDEFINED, line, fault);
   p = skip_blanks(p);
-  if (*p != '=') return ERR_NO_EQUALS;
+  if (*p != '=') return fail(ERR_NO_EQUALS, p, fault);
   p = skip_blanks(p + 1);
   std::uint8_t value = 0;
   while (*p != '\0') {
     std::uint8_t bit = char_attr_bit(*p);
-    if (bit == 0) return ERR_BAD_ATTRIBUTE;
+    if (bit == 0) return fail(ERR_BAD_ATTRIBUTE, p, fault);
     value |= bit;
     p = skip_blanks(p + 1);
   }

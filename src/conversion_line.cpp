@@ -26,7 +26,12 @@ int read_conv_attr(const char*& p, std::uint8_t& attr) {
   return 0;
 }
 
-int parse(Table& table, const char* line) {
+int fail(int code, const char* at, const char** fault) {
+  if (fault != nullptr) *fault = at;
+  return code;
+}
+
+int parse(Table& table, const char* line, const char** fault) {
   // The roma string and then the candidate block are read into scratch. The
   // roma string is never longer than the line; nor is the block, since at
   // least " =" stands before the first candidate and a blank between two,
@@ -34,14 +39,14 @@ int parse(Table& table, const char* line) {
   std::string scratch(std::strlen(line) + 1, '\0');
   std::size_t n = 0;
   const char* p = read_roma(line, &scratch[0], n);
-  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return ERR_ROMA_TOO_LONG;
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
   ConvEntry entry;
   entry.roma.assign(scratch.data(), n);
   entry.conv_attr = 0;
-  if (table.has_entry(entry.roma)) return ERR_REDEFINED;
+  if (table.has_entry(entry.roma)) return fail(ERR_REDEFINED, line, fault);
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
-  if (n == 0) return ERR_NO_EQUALS;
+  if (n == 0) return fail(ERR_NO_EQUALS, p, fault);
   int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
   p = skip_blanks(p);
@@ -49,10 +54,10 @@ int parse(Table& table, const char* line) {
   // the roma string, the "/" is part of it.
   if (*p == '/') {
     p = skip_blanks(p + 1);
-    if (int err = read_conv_attr(p, entry.conv_attr); err < 0) return err;
+    if (int err = read_conv_attr(p, entry.conv_attr); err < 0) return fail(err, p, fault);
   }
   p = skip_blanks(p);
-  if (*p != '=') return ERR_NO_EQUALS;
+  if (*p != '=') return fail(ERR_NO_EQUALS, p, fault);
   ++p;
 
   char* block = &scratch[0];
@@ -66,8 +71,9 @@ int parse(Table& table, const char* line) {
       continue;
     }
     std::size_t m = 0;
+    const char* candidate = p;
     p = read_candidate(p, &block[used], m);
-    if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return ERR_KANA_TOO_LONG;
+    if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_KANA_TOO_LONG, candidate, fault);
     used += m;
     block[used++] = '\0';
     size += static_cast<int>(m + CANDIDATE_OVERHEAD);
@@ -82,10 +88,10 @@ int parse(Table& table, const char* line) {
 
 }  // namespace
 
-int parse_conversion_line(Table& table, const char* line) {
+int parse_conversion_line(Table& table, const char* line, const char** fault) {
   try {
-    return parse(table, line);
+    return parse(table, line, fault);
   } catch (const std::bad_alloc&) {
-    return ERR_NO_MEMORY;
+    return fail(ERR_NO_MEMORY, line, fault);
   }
 }

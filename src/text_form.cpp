@@ -99,6 +99,33 @@ char* append_candidate(char* q, const std::uint8_t* cand, std::size_t k) {
   return q;
 }
 
+char* append_attribute_line(char* q, unsigned char c, std::uint8_t attr) {
+  q = append_escaped(q, c);
+  *q++ = ' ';
+  *q++ = '=';
+  *q++ = ' ';
+  return append_char_attr_letters(q, attr);
+}
+
+char* append_entry_line(char* q, const std::uint8_t* rec, const RecordFields& f) {
+  q = append_roma(q, rec + 1, f.roma_length);
+  if (f.conv_attr != 0) {
+    *q++ = ' ';
+    *q++ = '/';
+    q = append_conv_attr_letters(q, f.conv_attr);
+  }
+  *q++ = ' ';
+  *q++ = '=';
+  std::size_t pos = f.roma_length + 5;
+  for (unsigned i = 0; i < f.candidate_count; ++i) {
+    std::size_t k = rec[pos];
+    *q++ = ' ';
+    q = append_candidate(q, rec + pos + 1, k);
+    pos += k + 2;
+  }
+  return q;
+}
+
 const char* read_roma(const char* p, char* out, std::size_t& length) {
   char* q = out;
   while (*p != '\0' && !is_white_space(byte_at(p))) {

@@ -68,6 +68,17 @@ char* append_candidate(char* q, const std::uint8_t* candidate, std::size_t lengt
 char* append_char_attr_letters(char* q, std::uint8_t attr);
 char* append_conv_attr_letters(char* q, std::uint8_t attr);
 
+// The line of an attribute character (without its line end): the escaped
+// character, " = ", the letters.
+char* append_attribute_line(char* q, unsigned char c, std::uint8_t attr);
+// The line of an entry (without its line end), from its sound record: the
+// escaped roma string, " /" and the letters when it has attributes, " =",
+// then a blank and each escaped candidate.
+char* append_entry_line(char* q, const std::uint8_t* record, const RecordFields& fields);
+// Room that any entry line needs: every byte of the record may gain a
+// backslash, and the separators.
+constexpr std::size_t ENTRY_LINE_ROOM = 2 * 65536 + 64;
+
 // Reading ---------------------------------------------------------------------------
 // Each read function copies from p up to a NUL or a white-space byte, which
 // it leaves p on, and returns that position. out must have room for as many

@@ -30,26 +30,38 @@ constexpr std::size_t LINE_BUFFER_SIZE = 4096;
 struct ReadState {
   Table& table;
   LineSink& sink;
+  const TextOptions& options;
   TextResult result;
   long line_number = 0;
   bool in_attribute_section = false;
   bool conversion_ignored = false;
 };
 
-void handle_conversion_line(ReadState& state, const char* s) {
-  if (state.conversion_ignored) return;
-  int size = parse_conversion_line(state.table, s);
+void reject(ReadState& state, const char* line, const char* fault, int code) {
+  state.sink.line_rejected({state.line_number, line, fault, code});
+}
+
+void handle_conversion_line(ReadState& state, const char* line, const char* s) {
+  if (state.conversion_ignored && !state.options.measure_past_limit) return;
+  const char* fault = s;
+  int size = parse_conversion_line(state.table, s, &fault);
   if (size < 0) {
     if (size == ERR_NO_MEMORY) state.result.memory_failed = true;
-    state.sink.line_rejected(state.line_number, s, size);
+    reject(state, line, fault, size);
+  } else if (state.conversion_ignored) {
+    // Measured only: the table stays as the limit left it.
+    state.result.size_wanted += size;
+    state.table.drop_last_entry();
   } else if (state.table.size + size > TABLE_SIZE_LIMIT) {
     state.conversion_ignored = true;
+    state.result.full_at_line = state.line_number;
+    state.result.size_wanted = state.table.size + size;
     state.table.drop_last_entry();
-    state.sink.line_rejected(state.line_number, s, ERR_TABLE_TOO_LARGE);
+    reject(state, line, s, ERR_TABLE_TOO_LARGE);
   } else {
     state.table.size += size;
     ++state.result.conversion_count;
-    state.sink.entry_accepted(state.line_number, s);
+    state.sink.entry_accepted(state.line_number, line);
   }
 }
 
@@ -69,13 +81,14 @@ void handle_line(ReadState& state, const char* line) {
   } else if (bracket && std::strcmp(s, SECTION_CONVERSION) == 0) {
     state.in_attribute_section = false;
   } else if (state.in_attribute_section) {
-    int result = parse_attribute_line(table, s);
+    const char* fault = s;
+    int result = parse_attribute_line(table, s, &fault);
     if (result < 0)
-      state.sink.line_rejected(state.line_number, s, result);
+      reject(state, line, fault, result);
     else
       ++table.attribute_count;
   } else {
-    handle_conversion_line(state, s);
+    handle_conversion_line(state, line, s);
   }
 }
 
@@ -90,9 +103,9 @@ int count_defined_characters(const Table& table) {
 class LineErrorPrinter : public LineSink {
  public:
   explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
-  void line_rejected(long line_number, const char*, int code) override {
-    report_line_error(line_number, code);
-    if (code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
+  void line_rejected(const LineFault& fault) override {
+    report_line_error(fault.line_number, fault.code);
+    if (fault.code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
   }
 
  private:
@@ -113,7 +126,9 @@ int undump(const Options& options) {
   TextResult text;
   {
     TextReader reader(fd);
-    text = read_text_table(table, reader, !options.hidden, printer);
+    TextOptions text_options;
+    text_options.builtins = !options.hidden;
+    text = read_text_table(table, reader, text_options, printer);
   }
   close_file(fd);
   if (text.read_failed) {
@@ -163,9 +178,10 @@ int undump(const Options& options) {
 
 }  // namespace
 
-TextResult read_text_table(Table& table, TextReader& reader, bool builtins, LineSink& sink) {
-  ReadState state{table, sink, {}};
-  if (builtins) {
+TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& options,
+                           LineSink& sink) {
+  ReadState state{table, sink, options, {}};
+  if (options.builtins) {
     for (const char* line : builtin_hidden_entries) {
       int size = parse_conversion_line(table, line);
       // Only memory can fail them; the specified run passes over that in
@@ -193,7 +209,7 @@ TextResult read_text_table(Table& table, TextReader& reader, bool builtins, Line
       do {
         more = reader.read_piece(line, piece);
       } while (more > 0 && line[more - 1] != '\n');
-      sink.line_rejected(state.line_number, "", ERR_LINE_TOO_LONG);
+      reject(state, "", "", ERR_LINE_TOO_LONG);
       continue;
     } else {
       line[stored] = '\0';  // the last line, without a line feed

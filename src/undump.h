@@ -6,16 +6,25 @@ struct Options;
 class Table;
 class TextReader;
 
+// A rejected line of a text.
+struct LineFault {
+  long line_number;
+  // The line (NUL-terminated, its line feed removed, up to its first NUL),
+  // and where in it the fault was found. A line too long to be read is "".
+  const char* line;
+  const char* fault;
+  // The ERR_ code. ERR_TABLE_TOO_LARGE comes once, at the line whose entry
+  // would take the table past its limit; every later conversion line is
+  // then left out of the table.
+  int code;
+};
+
 // What becomes of the lines of a text besides the table: rkconv prints line
 // errors, rktab its own diagnostics.
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  // A rejected line: its number, the line from its first non-blank byte (as
-  // the parsers saw it, up to its first NUL), and the ERR_ code.
-  // ERR_TABLE_TOO_LARGE comes once, at the line whose entry would take the
-  // table past its limit; every later conversion line is then left out.
-  virtual void line_rejected(long line_number, const char* line, int code) = 0;
+  virtual void line_rejected(const LineFault& fault) = 0;
   // An accepted conversion line, whose entry is now the table's last.
   virtual void entry_accepted(long line_number, const char* line) {
     (void)line_number;
@@ -23,16 +32,26 @@ class LineSink {
   }
 };
 
+struct TextOptions {
+  // The 26 built-in hidden entries come first.
+  bool builtins = false;
+  // The conversion lines after the table is full are still parsed, for their
+  // faults and for size_wanted, and then left out of the table as ever.
+  bool measure_past_limit = false;
+};
+
 struct TextResult {
   bool read_failed = false;    // a read error ended the text early
   bool memory_failed = false;  // an entry (or a built-in one) was lost to memory
   int conversion_count = 0;    // entries accepted, the built-in ones included
+  long full_at_line = 0;       // the line that found the table full; 0: none
+  long size_wanted = 0;        // with measure_past_limit: the size all entries need
 };
 
 // Reads every line of reader into table: sections, attribute and conversion
-// lines, the size limit. With builtins, the 26 built-in hidden entries come
-// first. Rejected lines go to sink; nothing is printed here.
-TextResult read_text_table(Table& table, TextReader& reader, bool builtins, LineSink& sink);
+// lines, the size limit. Rejected lines go to sink; nothing is printed here.
+TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& options,
+                           LineSink& sink);
 
 // Reads options.txtfile and writes options.bntfile from it. Returns 0, or 1
 // after printing the fatal message; rejected lines do not change it. The old
