@@ -36,6 +36,7 @@ pass
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents"
 for want in '-rwxr-xr-x ./usr/bin/rkconv' \
             '-rw-r--r-- ./usr/share/doc/rkconv/README.md' \
+            '-rw-r--r-- ./usr/share/doc/rkconv/copyright' \
             '-rw-r--r-- ./usr/share/doc/rkconv/examples/romaji.txt' \
             '-rw-r--r-- ./usr/share/doc/rkconv/examples/features.txt'; do
   if grep -qxF -- "$want" "$work/contents"; then pass
@@ -45,7 +46,9 @@ if grep -qE '^-rw-r--r-- \./usr/share/man/man1/rkconv\.1(\.gz)?$' "$work/content
 else fail "the package lacks the manual page"; cat "$work/contents"; fi
 
 # Control fields.
-for field in Package:rkconv Section:utils 'Maintainer:rkconv maintainers' Version:1.0; do
+for field in Package:rkconv Section:utils \
+             'Maintainer:rkconv maintainers <maintainers@users.noreply.c-seed-fb4914e1.example>' \
+             Version:1.0; do
   got=$(dpkg-deb -f "$deb" "${field%%:*}")
   if [ "$got" = "${field#*:}" ]; then pass
   else fail "control field ${field%%:*} is '$got', not '${field#*:}'"; fi
@@ -64,6 +67,8 @@ for name in romaji.txt features.txt; do
   if cmp -s "$source/examples/$name" "$docs/examples/$name"; then pass
   else fail "the packaged $name differs from examples/$name"; fi
 done
+if cmp -s "$source/packaging/copyright" "$docs/copyright"; then pass
+else fail "the packaged copyright file differs from packaging/copyright"; fi
 manual=$root/usr/share/man/man1/rkconv.1
 if [ -f "$manual.gz" ]; then
   gzip -dc "$manual.gz" >"$work/rkconv.1"
