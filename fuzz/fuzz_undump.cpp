@@ -1,20 +1,27 @@
 // fuzz_undump.cpp - any bytes as a text table file, undumped with and without
-// -x. Whatever the text, the table written must be well formed: entries in
-// unsigned bytewise order without repeats, grouped by first byte, the group
-// index pointing at each group's count word (0 for first bytes without
-// entries), every string 1 to 255 bytes, table_size the bytes after the
-// header. And the table must survive a round trip: dumped with -x and that
-// text undumped with -x, it comes back byte for byte, unless one of its
-// strings holds a byte the text form cannot carry or a dumped line is longer
-// than the reader takes.
+// -x. Whatever the text, the table written must be well formed (the support
+// decoder's checks: entries in unsigned bytewise order without repeats,
+// grouped by first byte, the group index pointing at each group's count word
+// and 0 for first bytes without entries, every string 1 to 255 bytes,
+// table_size the bytes after the header and within its limit), hold only
+// known attribute bits, and match the -v summary's count and size. And the
+// table must survive a round trip: dumped with -x and that text undumped
+// with -x, it comes back byte for byte, unless one of its strings holds a
+// byte the text form cannot carry or a dumped line is longer than the reader
+// takes.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "captured_output.h"
+#include "command_line.h"
 #include "dump.h"
+#include "files.h"
+#include "format.h"
 #include "fuzz_support.h"
+#include "messages.h"
+#include "table_bytes.h"
 #include "undump.h"
 
 namespace {
@@ -24,102 +31,55 @@ constexpr std::size_t LINE_LIMIT = 4094;
 
 // Bytes that the text form cannot carry inside a string: they end a line,
 // end the text, vanish, or separate candidates.
-bool unprintable(std::uint8_t c) {
+bool unprintable(char c) {
   return c == 0x00 || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x1A;
 }
 
-struct Cursor {
-  const std::vector<std::uint8_t>& bytes;
-  std::size_t pos;
-
-  std::size_t u8() {
-    FUZZ_CHECK(pos + 1 <= bytes.size());
-    return bytes[pos++];
-  }
-  std::size_t u16() {
-    FUZZ_CHECK(pos + 2 <= bytes.size());
-    std::size_t v = read_le16(&bytes[pos]);
-    pos += 2;
-    return v;
-  }
-  // A length byte, 1 to 255 bytes, a NUL.
-  std::string string() {
-    std::size_t k = u8();
-    FUZZ_CHECK(k >= 1 && k <= 255);
-    FUZZ_CHECK(pos + k + 1 <= bytes.size());
-    std::string s(reinterpret_cast<const char*>(&bytes[pos]), k);
-    pos += k;
-    FUZZ_CHECK(bytes[pos] == 0);
-    ++pos;
-    return s;
-  }
-};
-
-bool before(const std::string& a, const std::string& b) {
-  std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  return c != 0 ? c < 0 : a.size() < b.size();
+bool printable(const std::string& s) {
+  for (char c : s)
+    if (unprintable(c)) return false;
+  return true;
 }
 
-// Checks the table file and returns whether its strings can all be printed.
-bool check_table(const std::vector<std::uint8_t>& file, std::size_t expected_entries) {
-  FUZZ_CHECK(file.size() >= TABLE_HEADER_SIZE);
-  TableHeader h = header_from_bytes(file.data());
-  FUZZ_CHECK(std::memcmp(h.magic, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0);
-  FUZZ_CHECK(std::memcmp(h.fixed_words, header_template.fixed_words, sizeof h.fixed_words) == 0);
-  FUZZ_CHECK(h.table_offset == TABLE_OFFSET_DEFAULT);
-  FUZZ_CHECK(file.size() == TABLE_HEADER_SIZE + h.table_size);
-  FUZZ_CHECK(h.table_size <= TABLE_SIZE_LIMIT);
-  for (std::uint8_t attr : h.char_attr_table) FUZZ_CHECK((attr & ~0x0F) == 0);
-
-  std::vector<std::uint8_t> table(file.begin() + TABLE_HEADER_SIZE, file.end());
-  Cursor in{table, 0};
-  FUZZ_CHECK(in.u16() == 0);  // the leading empty group
-  std::uint16_t group_at[256] = {};
-  bool printable = true;
-  std::string previous;
-  std::size_t entries = 0;
-  int previous_first = -1;
-  while (in.pos < table.size()) {
-    std::size_t count_at = in.pos;
-    std::size_t count = in.u16();
-    FUZZ_CHECK(count >= 1);
-    int first = -1;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::size_t start = in.pos;
-      std::size_t length = in.u16();
-      std::string roma = in.string();
-      if (i == 0) {
-        first = static_cast<std::uint8_t>(roma[0]);
-        FUZZ_CHECK(first > previous_first);
-        group_at[first] = static_cast<std::uint16_t>(count_at);
-      }
-      FUZZ_CHECK(static_cast<std::uint8_t>(roma[0]) == first);
-      FUZZ_CHECK(entries == 0 || before(previous, roma));
-      std::size_t attr = in.u8();
-      FUZZ_CHECK((attr & ~std::size_t{CONV_ATTR_K | CONV_ATTR_F | CONV_ATTR_H | CONV_ATTR_O |
-                                      CONV_ATTR_C}) == 0);
-      std::size_t candidates = in.u16();
-      for (std::size_t c = 0; c < candidates; ++c) {
-        std::string kana = in.string();
-        for (char b : kana) printable = printable && !unprintable(static_cast<std::uint8_t>(b));
-      }
-      FUZZ_CHECK(in.pos - start == length);
-      for (char b : roma) printable = printable && !unprintable(static_cast<std::uint8_t>(b));
-      previous = roma;
-      ++entries;
-    }
-    previous_first = first;
-  }
-  FUZZ_CHECK(in.pos == table.size());
-  FUZZ_CHECK(entries == expected_entries);
-  for (int b = 0; b < 256; ++b) FUZZ_CHECK(h.group_index[b] == group_at[b]);
-  return printable;
+// The count and size of the -v summary line ("INF: ... = %d, ... = %u"):
+// the digits after each of the two texts before a conversion.
+void summary_figures(const std::string& printed, long& count, long& size) {
+  const std::string format = TXT_INF_CONV_COUNT;
+  const std::size_t count_at = format.find("%d");
+  const std::size_t size_at = format.find("%u");
+  const std::string head = format.substr(0, count_at);
+  const std::string middle = format.substr(count_at + 2, size_at - count_at - 2);
+  std::size_t at = printed.find(head);
+  FUZZ_CHECK(at != std::string::npos);
+  char* end = nullptr;
+  count = std::strtol(printed.c_str() + at + head.size(), &end, 10);
+  FUZZ_CHECK(printed.compare(static_cast<std::size_t>(end - printed.c_str()), middle.size(),
+                             middle) == 0);
+  size = std::strtol(end + middle.size(), &end, 10);
+  FUZZ_CHECK(*end == '\r');
 }
 
-bool lines_fit(const std::vector<std::uint8_t>& text) {
+// Checks the table file; returns whether its strings can all be printed.
+bool check_table(const std::string& file, long count, long size) {
+  const DecodedTable t = decode_table(file);
+  if (!t.error.empty()) std::fprintf(stderr, "decode_table: %s\n", t.error.c_str());
+  FUZZ_CHECK(t.error.empty());
+  FUZZ_CHECK(t.table_size == size);
+  FUZZ_CHECK(static_cast<long>(t.entries.size()) == count);
+  for (int attr : t.char_attr) FUZZ_CHECK((attr & ~0x0F) == 0);
+  bool all_printable = true;
+  for (const TableEntry& e : t.entries) {
+    FUZZ_CHECK((e.conv_attr & ~(CONV_ATTR_K | CONV_ATTR_F | CONV_ATTR_H | CONV_ATTR_O |
+                                CONV_ATTR_C)) == 0);
+    all_printable = all_printable && printable(e.roma);
+    for (const std::string& c : e.candidates) all_printable = all_printable && printable(c);
+  }
+  return all_printable;
+}
+
+bool lines_fit(const std::string& text) {
   std::size_t length = 0;
-  for (std::uint8_t c : text) {
+  for (char c : text) {
     if (c == '\n') {
       if (length > LINE_LIMIT) return false;
       length = 0;
@@ -130,40 +90,59 @@ bool lines_fit(const std::vector<std::uint8_t>& text) {
   return length <= LINE_LIMIT;
 }
 
+Options undump_options(const std::string& txt, const std::string& bnt, bool hidden, bool verbose) {
+  Options o;
+  o.mode = MODE_UNDUMP;
+  o.hidden = hidden;
+  o.verbose = verbose;
+  o.txtfile = txt.c_str();
+  o.bntfile = bnt.c_str();
+  return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string text = fuzz_path("input.txt");
-  static const std::string table = fuzz_path("table.bnt");
-  static const std::string again = fuzz_path("again.bnt");
-  static CapturedOutput messages("undump.out");
-  static CapturedOutput dumped("dump.txt");
-  write_file(text, data, size);
+  static const std::string text = fuzz_dir().path("input.txt");
+  static const std::string table = fuzz_dir().path("table.bnt");
+  static const std::string dumped = fuzz_dir().path("dump.txt");
+  static const std::string again = fuzz_dir().path("again.bnt");
+  write_file(text, std::string(reinterpret_cast<const char*>(data), size));
 
   for (int hidden = 0; hidden < 2; ++hidden) {
-    reset_program_state();
-    run_options = MODE_UNDUMP | OPT_VERBOSE | (hidden ? OPT_HIDDEN : 0);
-    messages.begin();
-    FUZZ_CHECK(undump_table(text.c_str(), table.c_str()) == 0);
-    FUZZ_CHECK(lines_end_in_crlf(messages.end()));
-    std::vector<std::uint8_t> written = read_file(table);
-    bool printable = check_table(written, entry_list.size());
+    std::string messages;
+    {
+      CapturedOutput output;
+      FUZZ_CHECK(undump_table(undump_options(text, table, hidden != 0, true)) == 0);
+      messages = output.bytes();
+      FUZZ_CHECK(output.flushed());
+    }
+    FUZZ_CHECK(lines_end_in_crlf(messages));
+    long count = 0, table_size = 0;
+    summary_figures(messages, count, table_size);
+    const std::string written = read_file(table);
+    const bool all_printable = check_table(written, count, table_size);
 
-    reset_program_state();
-    run_options = MODE_DUMP | OPT_HIDDEN;
-    dumped.begin();
-    FUZZ_CHECK(dump_table(table.c_str()) == 0);
-    std::vector<std::uint8_t> dump_text = dumped.end();
-    if (!printable || !lines_fit(dump_text)) continue;
+    std::string dump_text;
+    {
+      Options dump;
+      dump.hidden = true;
+      dump.bntfile = table.c_str();
+      CapturedOutput output;
+      FUZZ_CHECK(dump_table(dump) == 0);
+      dump_text = output.bytes();
+    }
+    if (!all_printable || !lines_fit(dump_text)) continue;
 
-    reset_program_state();
-    run_options = MODE_UNDUMP | OPT_HIDDEN;
-    messages.begin();
-    FUZZ_CHECK(undump_table(dumped.path.c_str(), again.c_str()) == 0);
-    std::vector<std::uint8_t> complaints = messages.end();
+    write_file(dumped, dump_text);
+    std::string complaints;
+    {
+      CapturedOutput output;
+      FUZZ_CHECK(undump_table(undump_options(dumped, again, true, false)) == 0);
+      complaints = output.bytes();
+    }
     FUZZ_CHECK(complaints.empty());  // a dumped table reads back without a rejected line
     FUZZ_CHECK(read_file(again) == written);
   }
-  reset_program_state();
   return 0;
 }

@@ -28,9 +28,19 @@ namespace {
 // The catalogue's "ERR: %ld行: %s\n", cut at its two conversions: a long file
 // can reject millions of lines, and a general printf for each costs more than
 // the rest of the run.
+// Found byte by byte: GCC does not take string_view::find as a constant
+// expression under -fsanitize=undefined (the sanitizer build).
+constexpr std::size_t find_text(std::string_view text, std::string_view what) {
+  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < what.size() && text[i + j] == what[j]) ++j;
+    if (j == what.size()) return i;
+  }
+  return std::string_view::npos;
+}
 constexpr std::string_view LINE_FORMAT = TXT_ERR_LINE;
-constexpr std::size_t NUMBER_AT = LINE_FORMAT.find("%ld");
-constexpr std::size_t MESSAGE_AT = LINE_FORMAT.find("%s");
+constexpr std::size_t NUMBER_AT = find_text(LINE_FORMAT, "%ld");
+constexpr std::size_t MESSAGE_AT = find_text(LINE_FORMAT, "%s");
 constexpr std::string_view HEAD = LINE_FORMAT.substr(0, NUMBER_AT);
 constexpr std::string_view TAIL = LINE_FORMAT.substr(NUMBER_AT + 3, MESSAGE_AT - NUMBER_AT - 3);
 static_assert(NUMBER_AT != std::string_view::npos && MESSAGE_AT != std::string_view::npos &&

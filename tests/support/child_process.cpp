@@ -7,16 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
 // Reads both pipes to their end, whichever has data, so that neither child
 // stream can fill up and stall the child.
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+void drain_pipes(int out_fd, int err_fd, ChildResult& result, const ChildSetup& setup) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
   int open_count = 2;
-  static char block[1 << 16];
+  std::string block(1 << 16, '\0');
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -24,9 +24,13 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, block, sizeof block);
+      ssize_t n = read(fds[i].fd, &block[0], block.size());
       if (n > 0) {
-        sinks[i]->append(block, static_cast<std::size_t>(n));
+        auto size = static_cast<std::size_t>(n);
+        if (i == 0 && setup.stdout_sink)
+          setup.stdout_sink(block.data(), size);
+        else
+          (i == 0 ? result.out : result.err).append(block.data(), size);
       } else if (n == 0 || errno != EINTR) {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -34,6 +38,8 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
       }
     }
   }
+  for (const struct pollfd& p : fds)
+    if (p.fd >= 0) close(p.fd);
 }
 
 bool set_limit(int resource, rlim_t value) {
@@ -42,10 +48,55 @@ bool set_limit(int resource, rlim_t value) {
   return setrlimit(resource, &limit) == 0;
 }
 
+// A pipe whose ends do not leak into children of other threads; dup2 clears
+// the flag on the copies the child keeps.
+bool close_on_exec_pipe(int ends[2]) {
+  if (pipe(ends) != 0) return false;
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+void default_signals() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int s = 1; s < NSIG; ++s) {
+    if (s == SIGKILL || s == SIGSTOP) continue;
+    sigaction(s, &action, nullptr);  // fails harmlessly for numbers that are no signal
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void start_child(const std::string& program, char* const* argv, char* const* envp,
+                              const ChildSetup& setup, int out_pipe, int err_pipe) {
+  default_signals();
+  if (!set_limit(RLIMIT_FSIZE, setup.file_size_limit) ||
+      !set_limit(RLIMIT_AS, setup.address_space_limit))
+    _exit(127);
+  int out = out_pipe;
+  if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int in = open(setup.stdin_path.empty() ? "/dev/null" : setup.stdin_path.c_str(), O_RDONLY);
+  if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe, 2) < 0)
+    _exit(127);
+  if (in != 0) close(in);
+  if (out != out_pipe && out != 1) close(out);
+  if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
+  if (envp == nullptr)
+    execv(program.c_str(), argv);
+  else
+    execve(program.c_str(), argv, envp);
+  _exit(127);
+}
+
 }  // namespace
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
                       const ChildSetup& setup) {
+  // Everything the child needs is built before the fork.
   std::vector<std::string> copies(args);
   std::string::size_type slash = program.rfind('/');
   copies.insert(copies.begin(), slash == std::string::npos ? program : program.substr(slash + 1));
@@ -59,31 +110,16 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
   ChildResult result;
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0) return result;
-  if (pipe(err_pipe) != 0) {
+  if (!close_on_exec_pipe(out_pipe)) return result;
+  if (!close_on_exec_pipe(err_pipe)) {
     close(out_pipe[0]);
     close(out_pipe[1]);
     return result;
   }
   pid_t pid = fork();
-  if (pid == 0) {
-    if (!set_limit(RLIMIT_FSIZE, setup.file_size_limit) ||
-        !set_limit(RLIMIT_AS, setup.address_space_limit))
-      _exit(127);
-    int out = out_pipe[1];
-    if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open(setup.stdin_path.empty() ? "/dev/null" : setup.stdin_path.c_str(), O_RDONLY);
-    if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0)
-      _exit(127);
-    if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    if (setup.environment.empty())
-      execv(program.c_str(), argv.data());
-    else
-      execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
+  if (pid == 0)
+    start_child(program, argv.data(), setup.environment.empty() ? nullptr : envp.data(), setup,
+                out_pipe[1], err_pipe[1]);
   close(out_pipe[1]);
   close(err_pipe[1]);
   if (pid < 0) {
@@ -91,13 +127,15 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     close(err_pipe[0]);
     return result;
   }
-  drain_pipes(out_pipe[0], err_pipe[0], result.out, result.err);
+  drain_pipes(out_pipe[0], err_pipe[0], result, setup);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
+  struct rusage usage = {};
+  while (wait4(pid, &wstatus, 0, &usage) < 0) {
     if (errno != EINTR) return result;
   }
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  result.peak_rss_kib = usage.ru_maxrss;
   result.started = result.status != 127;
   return result;
 }

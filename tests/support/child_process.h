@@ -1,26 +1,36 @@
 // child_process.h - runs a program as a user would, and catches what it
-// prints. The child keeps the default signal dispositions and the parent's
-// limits but for those asked for.
+// prints. The child starts with the default disposition of every signal and
+// an empty signal mask, whatever the test process itself has set up (an
+// in-process test may have ignored SIGXFSZ, and an ignored signal stays
+// ignored across exec); its limits are the parent's but for those asked for.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct ChildSetup {
-  std::string directory;                  // working directory; empty: the parent's
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE
+  std::string directory;                       // working directory; empty: the parent's
+  rlim_t file_size_limit = RLIM_INFINITY;      // RLIMIT_FSIZE
   rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS
-  std::string stdout_path;  // created or emptied; empty: caught through a pipe and returned
-  std::string stdin_path;   // empty: /dev/null
+  // Created or emptied, then opened for writing as standard output (a file,
+  // or a device such as "/dev/full"); empty: caught through a pipe.
+  std::string stdout_path;
+  std::string stdin_path;                // empty: /dev/null
   std::vector<std::string> environment;  // NAME=VALUE; empty: the parent's
+  // When set, standard output is handed over block by block as it comes
+  // instead of being kept in ChildResult::out (a dump of 100 MB).
+  std::function<void(const char* bytes, std::size_t size)> stdout_sink;
 };
 
 struct ChildResult {
-  int status = -1;  // the exit status; -1 when the child did not exit
-  int signal = 0;   // the signal that ended it, if one did
-  bool started = false;
+  bool started = false;  // false: no pipe, no fork, or the setup or exec failed (status 127)
+  int status = -1;       // the exit status; -1 when the child did not exit
+  int signal = 0;        // the signal that ended it, if one did
+  long peak_rss_kib = 0;  // the child's peak resident size
   std::string out;
   std::string err;
 };

@@ -22,8 +22,10 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!f.flush()) throw std::runtime_error("cannot write " + path);
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rkconv-test-XXXXXX").string();
+TempDir::TempDir(const std::string& base) {
+  std::filesystem::path parent =
+      base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+  std::string pattern = (parent / "rkconv-test-XXXXXX").string();
   if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

@@ -11,12 +11,13 @@ std::string read_file(const std::string& path);
 // Writes bytes to path, replacing it; throws std::runtime_error on failure.
 void write_file(const std::string& path, const std::string& bytes);
 
-// A fresh directory under the system's temporary directory, removed with all
-// it holds when the object goes. enter() makes it the working directory until
-// then, so that a test can use short relative names that show in the output.
+// A fresh directory under base (empty: the system's temporary directory),
+// removed with all it holds when the object goes. enter() makes it the working
+// directory until then, so that a test can use short relative names that show
+// in the output.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& base = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -3,6 +3,7 @@
 #include "table_bytes.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "hex.h"
 
@@ -39,6 +40,12 @@ std::string table_header_bytes(std::uint16_t table_offset, const std::string& ch
 
 std::string entry_bytes(const std::string& roma, int conv_attr,
                         const std::vector<std::string>& candidates, std::size_t slack) {
+  // A length that does not fit its field would be written wrapped, and the
+  // test would check a table other than the one it means.
+  if (roma.size() > 255) throw std::length_error("roma string over 255 bytes");
+  for (const std::string& c : candidates)
+    if (c.size() > 255) throw std::length_error("candidate over 255 bytes");
+  if (candidates.size() > 0xFFFF) throw std::length_error("more than 65535 candidates");
   std::string rec;
   rec += static_cast<char>(roma.size());
   rec += roma;
@@ -51,6 +58,7 @@ std::string entry_bytes(const std::string& roma, int conv_attr,
     rec += '\0';
   }
   rec.append(slack, '\xee');
+  if (rec.size() + 2 > 0xFFFF) throw std::length_error("entry over 65535 bytes");
   return le16(static_cast<unsigned>(rec.size() + 2)) + rec;
 }
 
@@ -105,8 +113,11 @@ DecodedTable decode_table(const std::string& file) {
     t.group_index[b] = word(288 + 2 * b);
   }
   if (!t.error.empty()) return t;
+  if (file.compare(16, 8, hex_text("20 00 20 00 20 01 00 02")) != 0) return fail("fixed words");
   if (word(24) != 800) return fail("table_offset");
+  if (file.compare(28, 4, std::string(4, '\0')) != 0) return fail("reserved bytes not zero");
   if (file.size() != 800u + t.table_size) return fail("file size is not 800 + table_size");
+  if (t.table_size > 32767) return fail("table_size over 32767");
   if (word(800) != 0) return fail("leading group not empty");
   const std::size_t end = file.size();
   std::size_t pos = 802;
@@ -173,4 +184,26 @@ std::string describe(const TableEntry& e) {
 
 bool operator==(const TableEntry& a, const TableEntry& b) {
   return a.roma == b.roma && a.conv_attr == b.conv_attr && a.candidates == b.candidates;
+}
+
+std::string candidate_block(const std::vector<std::string>& candidates) {
+  std::string block;
+  for (const std::string& c : candidates) {
+    block += c;
+    block += '\0';
+  }
+  block += '\0';
+  return block;
+}
+
+std::vector<std::string> block_candidates(const std::string& block) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  while (pos < block.size() && block[pos] != '\0') {
+    std::size_t end = block.find('\0', pos);
+    if (end == std::string::npos) end = block.size();
+    out.push_back(block.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
 }

@@ -28,7 +28,8 @@ std::string table_header_bytes(std::uint16_t table_offset, const std::string& ch
                                const std::string& group_area = "",
                                std::uint16_t table_size = 0);
 // One entry: entry_length, roma, terminator, attribute, candidate count, the
-// candidates, then slack bytes 0xEE that the record holds past them.
+// candidates, then slack bytes 0xEE that the record holds past them. Throws
+// std::length_error for a string over 255 bytes or an entry over 65535.
 std::string entry_bytes(const std::string& roma, int conv_attr,
                         const std::vector<std::string>& candidates, std::size_t slack = 0);
 // A group's count word.
@@ -51,13 +52,22 @@ struct DecodedTable {
   int groups = 0;
 };
 
-// Checks everything a written table must be: magic, table_offset 800, size
-// 800 + table_size, the leading empty group, groups in ascending first-byte
-// order each pointed at by its group index slot (and no other slot set),
-// entries sorted without repeats, entry_length equal to its fields, strings
-// 1 to 255 bytes with their NULs.
+// Checks everything a written table must be: magic, the fixed words,
+// table_offset 800, zero reserved bytes, size 800 + table_size, table_size at
+// most 32767, the leading empty group, groups in ascending first-byte order
+// each pointed at by its group index slot (and no other slot set), entries
+// sorted without repeats, entry_length equal to its fields, strings 1 to 255
+// bytes with their NULs.
 DecodedTable decode_table(const std::string& file);
 
 // "roma [6b 61] attr 1 candidates [82 a9]", for failure messages.
 std::string describe(const TableEntry& entry);
 bool operator==(const TableEntry& a, const TableEntry& b);
+
+// Candidate blocks ----------------------------------------------------------------
+// An entry of the program's Table holds its candidates as one block: each
+// candidate and a NUL, then one more NUL.
+
+std::string candidate_block(const std::vector<std::string>& candidates);
+// The candidates of a block, for comparisons and failure messages.
+std::vector<std::string> block_candidates(const std::string& block);

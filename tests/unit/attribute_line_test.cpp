@@ -8,23 +8,21 @@
 #include <string>
 
 #include "format.h"
-#include "line_scan.h"
-#include "undump_test_support.h"
-
+#include "hex.h"
+#include "line_error.h"
+#include "table.h"
+#include "text_form.h"
 
 namespace {
 
-class AttributeLine : public ::testing::Test {
- protected:
-  // The driver clears the table at the first [Attribute] header.
-  void SetUp() override {
-    reset_program_state();
-    std::memset(table_header.char_attr_table, 0, sizeof table_header.char_attr_table);
-  }
-  void TearDown() override { reset_program_state(); }
-};
+// A table as the first [Attribute] header leaves it: every entry cleared.
+Table cleared_table() {
+  Table table;
+  std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
+  return table;
+}
 
-TEST_F(AttributeLine, OnClearedTable) {
+TEST(AttributeLine, OnClearedTable) {
   const struct {
     std::string line;
     int result;
@@ -73,18 +71,18 @@ TEST_F(AttributeLine, OnClearedTable) {
       {std::string("a = B\0M", 7), 0, 'a', 0x08},  // the line ends at its NUL
   };
   for (const auto& c : cases) {
-    SetUp();
-    EXPECT_EQ(c.result, parse_attribute_line(c.line.c_str())) << as_hex(c.line);
-    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << as_hex(c.line);
+    Table table = cleared_table();
+    EXPECT_EQ(c.result, parse_attribute_line(table, c.line.c_str())) << as_hex(c.line);
+    EXPECT_EQ(c.value, table.char_attr_table[c.character]) << as_hex(c.line);
     // Exactly one entry changes on success, none on failure.
     int changed = 0;
     for (int b = 0; b < 256; ++b)
-      if (b != c.character && table_header.char_attr_table[b] != 0) ++changed;
+      if (b != c.character && table.char_attr_table[b] != 0) ++changed;
     EXPECT_EQ(0, changed) << as_hex(c.line);
   }
 }
 
-TEST_F(AttributeLine, DefinedCharacterIsRejectedBeforeTheRestOfTheLineIsRead) {
+TEST(AttributeLine, DefinedCharacterIsRejectedBeforeTheRestOfTheLineIsRead) {
   const struct {
     const char* first;
     const char* second;
@@ -102,24 +100,24 @@ TEST_F(AttributeLine, DefinedCharacterIsRejectedBeforeTheRestOfTheLineIsRead) {
       {"a = B", "b = M", 0, 'b', 0x04},
   };
   for (const auto& c : cases) {
-    SetUp();
-    parse_attribute_line(c.first);
-    EXPECT_EQ(c.result, parse_attribute_line(c.second)) << c.first << " / " << c.second;
-    EXPECT_EQ(c.value, table_header.char_attr_table[c.character]) << c.first << " / " << c.second;
+    Table table = cleared_table();
+    parse_attribute_line(table, c.first);
+    EXPECT_EQ(c.result, parse_attribute_line(table, c.second)) << c.first << " / " << c.second;
+    EXPECT_EQ(c.value, table.char_attr_table[c.character]) << c.first << " / " << c.second;
   }
 }
 
-TEST_F(AttributeLine, DefaultTableCountsAsDefined) {
-  reset_table_header();  // the template: consonants have attributes, vowels not
-  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("k = T"));
-  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line("N"));
-  EXPECT_EQ(0, parse_attribute_line("a = T"));
-  EXPECT_EQ(0x01, table_header.char_attr_table[unsigned{'a'}]);
+TEST(AttributeLine, DefaultTableCountsAsDefined) {
+  Table table;  // the defaults: consonants have attributes, vowels not
+  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line(table, "k = T"));
+  EXPECT_EQ(ERR_REDEFINED, parse_attribute_line(table, "N"));
+  EXPECT_EQ(0, parse_attribute_line(table, "a = T"));
+  EXPECT_EQ(0x01, table.char_attr_table[unsigned{'a'}]);
 }
 
 // Every line the dumper can write for a character reads back as that entry:
 // escaped blanks, ';' and backslash, and every other byte plain.
-TEST_F(AttributeLine, WrittenFormOfEveryCarriableByteReadsBack) {
+TEST(AttributeLine, WrittenFormOfEveryCarriableByteReadsBack) {
   const struct {
     int value;
     const char* letters;
@@ -127,14 +125,14 @@ TEST_F(AttributeLine, WrittenFormOfEveryCarriableByteReadsBack) {
   for (int b = 1; b < 256; ++b) {
     if (b == '\n' || b == '\r' || b == 0x1A) continue;  // a text line cannot carry them
     for (const auto& v : values) {
-      SetUp();
+      Table table = cleared_table();
       std::string line;
       if (is_escaped_byte(static_cast<unsigned char>(b))) line += '\\';
       line += static_cast<char>(b);
       line += " = ";
       line += v.letters;
-      ASSERT_EQ(0, parse_attribute_line(line.c_str())) << as_hex(line);
-      EXPECT_EQ(v.value, table_header.char_attr_table[b]) << as_hex(line);
+      ASSERT_EQ(0, parse_attribute_line(table, line.c_str())) << as_hex(line);
+      EXPECT_EQ(v.value, table.char_attr_table[b]) << as_hex(line);
     }
   }
 }

@@ -1,6 +1,6 @@
 // conversion_line_test.cpp - one line of a [Conversion] section made into an
 // entry: the roma string, the attributes after "/", the "=", the candidates,
-// the length limits, the size the entry adds, and the built-in hidden lines.
+// the length limits, and the size the entry adds.
 #include "conversion_line.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "entry_list.h"
 #include "format.h"
-#include "line_scan.h"
-#include "undump_test_support.h"
-
-using undump_test::candidate_block;
-using undump_test::split_block;
+#include "hex.h"
+#include "line_error.h"
+#include "table.h"
+#include "table_bytes.h"
 
 namespace {
-
-class ConversionLine : public ::testing::Test {
- protected:
-  void SetUp() override { reset_program_state(); }
-  void TearDown() override { reset_program_state(); }
-};
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
@@ -46,36 +38,42 @@ struct Row {
   std::vector<std::string> candidates;
 };
 
-// Parses row.line after row.before on an empty list and checks the result;
-// on failure the list must be exactly as before the line.
+std::array<int, 256> first_byte_counts(const Table& table) {
+  std::array<int, 256> counts{};
+  for (int b = 0; b < 256; ++b) counts[b] = table.first_byte_count(static_cast<unsigned char>(b));
+  return counts;
+}
+
+// Parses row.line after row.before in a new table and checks the result; on
+// failure the table must be exactly as before the line.
 void check_row(const Row& row) {
-  reset_program_state();
+  Table table;
   if (!row.before.empty()) {
-    ASSERT_GT(parse_conversion_line(row.before.c_str()), 0) << row.before;
+    ASSERT_GT(parse_conversion_line(table, row.before.c_str()), 0) << row.before;
   }
-  const std::size_t count = entry_count();
-  const std::array<int, 256> counts = first_byte_count;
+  const std::size_t count = table.entry_count();
+  const std::array<int, 256> counts = first_byte_counts(table);
   const std::string label = as_hex(row.line);
 
-  int result = parse_conversion_line(row.line.c_str());
+  int result = parse_conversion_line(table, row.line.c_str());
   EXPECT_EQ(row.result, result) << label;
   if (row.result < 0) {
-    EXPECT_EQ(count, entry_count()) << label;
-    EXPECT_EQ(counts, first_byte_count) << label;
+    EXPECT_EQ(count, table.entry_count()) << label;
+    EXPECT_EQ(counts, first_byte_counts(table)) << label;
     return;
   }
-  ASSERT_EQ(count + 1, entry_count()) << label;
-  const ConvEntry& e = entry_list.back();
+  ASSERT_EQ(count + 1, table.entry_count()) << label;
+  const ConvEntry& e = table.entries().back();
   EXPECT_EQ(as_hex(row.roma), as_hex(e.roma)) << label;
   EXPECT_EQ(row.conv_attr, e.conv_attr) << label;
   EXPECT_EQ(as_hex(candidate_block(row.candidates)), as_hex(e.candidates)) << label;
-  EXPECT_EQ(row.candidates.size(), split_block(e.candidates).size()) << label;
-  EXPECT_TRUE(has_entry(row.roma)) << label;
+  EXPECT_EQ(row.candidates.size(), block_candidates(e.candidates).size()) << label;
+  EXPECT_TRUE(table.has_entry(row.roma)) << label;
 }
 
 // Sizes: 7 + roma length, 2 + length per candidate, 2 more for a new first
 // byte. Each row's number is worked out by hand from that rule.
-TEST_F(ConversionLine, WorkedExamples) {
+TEST(ConversionLine, WorkedExamples) {
   const Row rows[] = {
       {"", "ka /K = " + KA + " " + KA_K, 19, "ka", CONV_ATTR_K, {KA, KA_K}},
       {"", "ka / K=" + KA + "\t" + KA_K + " ; two candidates", 19, "ka", CONV_ATTR_K, {KA, KA_K}},
@@ -86,7 +84,7 @@ TEST_F(ConversionLine, WorkedExamples) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, EqualsSignAndComments) {
+TEST(ConversionLine, EqualsSignAndComments) {
   const Row rows[] = {
       {"", "a =", 10, "a", 0, {}},
       {"b = x", "a =", 10, "a", 0, {}},
@@ -113,7 +111,7 @@ TEST_F(ConversionLine, EqualsSignAndComments) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, AttributesAfterSlash) {
+TEST(ConversionLine, AttributesAfterSlash) {
   const Row rows[] = {
       {"", "ka /K H = x", ERR_NO_EQUALS, "", 0, {}},
       {"", "ka /k = x", ERR_BAD_ATTRIBUTE, "", 0, {}},
@@ -139,7 +137,7 @@ TEST_F(ConversionLine, AttributesAfterSlash) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, LengthLimitsCountBytesAfterEscapes) {
+TEST(ConversionLine, LengthLimitsCountBytesAfterEscapes) {
   const std::string a255 = repeat('a', 255);
   const Row rows[] = {
       {"", a255 + " = x", 267, a255, 0, {"x"}},
@@ -166,7 +164,7 @@ TEST_F(ConversionLine, LengthLimitsCountBytesAfterEscapes) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, EscapesAndTwoByteCharacters) {
+TEST(ConversionLine, EscapesAndTwoByteCharacters) {
   const Row rows[] = {
       // Roma strings go byte by byte: 0x5C is an escape wherever it stands.
       {"", "a\\ b = x", 15, "a b", 0, {"x"}},
@@ -203,7 +201,7 @@ TEST_F(ConversionLine, EscapesAndTwoByteCharacters) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, VerticalTabAndFormFeed) {
+TEST(ConversionLine, VerticalTabAndFormFeed) {
   const Row rows[] = {
       {"", "\va = x", ERR_NO_EQUALS, "", 0, {}},  // no roma string
       {"", "\fa = x", ERR_NO_EQUALS, "", 0, {}},
@@ -222,7 +220,7 @@ TEST_F(ConversionLine, VerticalTabAndFormFeed) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, LineEndsAtItsFirstNul) {
+TEST(ConversionLine, LineEndsAtItsFirstNul) {
   const Row rows[] = {
       {"", std::string("a = x\0y z", 9), 13, "a", 0, {"x"}},
       {"", std::string("a\0 = x", 6), ERR_NO_EQUALS, "", 0, {}},
@@ -233,82 +231,15 @@ TEST_F(ConversionLine, LineEndsAtItsFirstNul) {
   for (const Row& r : rows) check_row(r);
 }
 
-TEST_F(ConversionLine, FailedLineLeavesItsRomaStringFree) {
+TEST(ConversionLine, FailedLineLeavesItsRomaStringFree) {
   const std::string failing[] = {"ab /k = x", "ab", "ab = " + repeat('x', 256)};
   for (const std::string& line : failing) {
-    reset_program_state();
-    ASSERT_LT(parse_conversion_line(line.c_str()), 0) << line;
-    EXPECT_FALSE(has_entry("ab")) << line;
+    Table table;
+    ASSERT_LT(parse_conversion_line(table, line.c_str()), 0) << line;
+    EXPECT_FALSE(table.has_entry("ab")) << line;
     // Still the first entry with 'a': the group word is counted.
-    EXPECT_EQ(15, parse_conversion_line("ab = \x82\xa9")) << line;
+    EXPECT_EQ(15, parse_conversion_line(table, "ab = \x82\xa9")) << line;
   }
-}
-
-// The 26 built-in hidden lines, converted by hand from their text.
-struct Builtin {
-  const char* line;  // the Shift-JIS bytes of the line
-  int size;
-};
-const Builtin BUILTINS[] = {
-    {"b3 de 20 2f 4b 48 20 3d 20 83 94 20 82 a4 81 4a", 21},  // ｳﾞ /KH = ヴ う゛
-    {"b6 de 20 2f 4b 48 20 3d 20 82 aa", 15},                 // ｶﾞ が
-    {"b7 de 20 2f 4b 48 20 3d 20 82 ac", 15},                 // ｷﾞ ぎ
-    {"b8 de 20 2f 4b 48 20 3d 20 82 ae", 15},                 // ｸﾞ ぐ
-    {"b9 de 20 2f 4b 48 20 3d 20 82 b0", 15},                 // ｹﾞ げ
-    {"ba de 20 2f 4b 48 20 3d 20 82 b2", 15},                 // ｺﾞ ご
-    {"bb de 20 2f 4b 48 20 3d 20 82 b4", 15},                 // ｻﾞ ざ
-    {"bc de 20 2f 4b 48 20 3d 20 82 b6", 15},                 // ｼﾞ じ
-    {"bd de 20 2f 4b 48 20 3d 20 82 b8", 15},                 // ｽﾞ ず
-    {"be de 20 2f 4b 48 20 3d 20 82 ba", 15},                 // ｾﾞ ぜ
-    {"bf de 20 2f 4b 48 20 3d 20 82 bc", 15},                 // ｿﾞ ぞ
-    {"c0 de 20 2f 4b 48 20 3d 20 82 be", 15},                 // ﾀﾞ だ
-    {"c1 de 20 2f 4b 48 20 3d 20 82 c0", 15},                 // ﾁﾞ ぢ
-    {"c2 de 20 2f 4b 48 20 3d 20 82 c3", 15},                 // ﾂﾞ づ
-    {"c3 de 20 2f 4b 48 20 3d 20 82 c5", 15},                 // ﾃﾞ で
-    {"c4 de 20 2f 4b 48 20 3d 20 82 c7", 15},                 // ﾄﾞ ど
-    {"ca de 20 2f 4b 48 20 3d 20 82 ce", 15},                 // ﾊﾞ ば
-    {"ca df 20 2f 4b 48 20 3d 20 82 cf", 13},                 // ﾊﾟ ぱ
-    {"cb de 20 2f 4b 48 20 3d 20 82 d1", 15},                 // ﾋﾞ び
-    {"cb df 20 2f 4b 48 20 3d 20 82 d2", 13},                 // ﾋﾟ ぴ
-    {"cc de 20 2f 4b 48 20 3d 20 82 d4", 15},                 // ﾌﾞ ぶ
-    {"cc df 20 2f 4b 48 20 3d 20 82 d5", 13},                 // ﾌﾟ ぷ
-    {"cd de 20 2f 4b 48 20 3d 20 82 d7", 15},                 // ﾍﾞ べ
-    {"cd df 20 2f 4b 48 20 3d 20 82 d8", 13},                 // ﾍﾟ ぺ
-    {"ce de 20 2f 4b 48 20 3d 20 82 da", 15},                 // ﾎﾞ ぼ
-    {"ce df 20 2f 4b 48 20 3d 20 82 db", 13},                 // ﾎﾟ ぽ
-};
-
-TEST_F(ConversionLine, BuiltinHiddenLinesAreTheseBytes) {
-  for (int i = 0; i < 26; ++i) {
-    ASSERT_NE(nullptr, builtin_hidden_entries[i]) << "line " << i + 1;
-    EXPECT_EQ(as_hex(hex_text(BUILTINS[i].line)), as_hex(std::string(builtin_hidden_entries[i]))) << "line " << i + 1;
-  }
-  EXPECT_EQ(nullptr, builtin_hidden_entries[26]);
-}
-
-TEST_F(ConversionLine, BuiltinHiddenLinesParseToTheirSizes) {
-  int total = 0;
-  for (int i = 0; i < 26; ++i) {
-    const std::string line = hex_text(BUILTINS[i].line);
-    int size = parse_conversion_line(builtin_hidden_entries[i]);
-    EXPECT_EQ(BUILTINS[i].size, size) << "line " << i + 1;
-    total += size;
-    ASSERT_EQ(static_cast<std::size_t>(i + 1), entry_count());
-    const ConvEntry& e = entry_list.back();
-    EXPECT_EQ(as_hex(line.substr(0, 2)), as_hex(e.roma)) << "line " << i + 1;
-    EXPECT_EQ(CONV_ATTR_K | CONV_ATTR_H, e.conv_attr) << "line " << i + 1;
-    std::vector<std::string> expected{line.substr(9, 2)};
-    if (i == 0) expected = {"\x83\x94", "\x82\xa4\x81\x4a"};  // ヴ, う゛
-    EXPECT_EQ(as_hex(candidate_block(expected)), as_hex(e.candidates)) << "line " << i + 1;
-  }
-  EXPECT_EQ(386, total);
-  int groups = 0;
-  for (int b = 0; b < 256; ++b)
-    if (first_byte_count[b] != 0) ++groups;
-  EXPECT_EQ(21, groups);
-  // A text line with a built-in roma string is a duplicate then.
-  EXPECT_EQ(ERR_REDEFINED, parse_conversion_line("\xb6\xde = x"));
-  EXPECT_EQ(12, parse_conversion_line("\xb6\xdf = x"));  // ｶﾟ is new, but not its group
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "command_line.h"
 #include "dump.h"
-#include "test_support.h"
+#include "expected_text.h"
+#include "files.h"
+#include "hex.h"
+#include "messages.h"
 #include "undump.h"
 
 namespace {
@@ -23,21 +26,6 @@ namespace {
 std::filesystem::path corpus_dir() {
   return std::filesystem::path(RKCONV_SOURCE_DIR) / ".." / "shared" / "corpus";
 }
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The Shift-JIS pieces of the lines checked, converted by hand.
-const std::string INF_CONV_COUNT = hex_text("49 4e 46 3a 20 95 cf 8a b7 8d 80 96 da 90 94 20 3d 20");
-const std::string INF_TABLE_SIZE = hex_text("2c 20 95 cf 8a b7 95 5c 83 54 83 43 83 59 20 3d 20");
-const std::string ERR_HEAD = hex_text("45 52 52 3a 20");
-const std::string LINE_REDEFINED =
-    hex_text("8d 73 3a 20 8d 80 96 da 82 aa 8d c4 92 e8 8b 60 82 b3 82 ea 82 c4 82 a2 82 dc 82 b7");
-const std::string LINE_TOO_LARGE = hex_text(
-    "8d 73 3a 20 95 cf 8a b7 95 5c 82 cc 83 54 83 43 83 59 82 aa 8f e3 8c c0 28 33 32 4b 42 29"
-    "82 f0 92 b4 82 a6 82 dc 82 b5 82 bd");
 
 struct Expected {
   const char* file;
@@ -64,17 +52,21 @@ const Expected corpus[] = {
     {"mozc-romanji.txt", 316, 4689, 0, 290, 4303, 0, 303},
 };
 
-// Runs one mode in-process with the given options; what it printed.
-std::string run(RunOptions options, const std::string& txt, const std::string& bnt, int& status) {
-  reset_program_state();
-  run_options = options;
+// Runs one mode in-process; what it printed.
+std::string run(const Options& options, int& status) {
   CapturedOutput output;
-  status = (options & MODE_UNDUMP) ? undump_table(txt.c_str(), bnt.c_str()) : dump_table(bnt.c_str());
+  status = options.mode == MODE_UNDUMP ? undump_table(options) : dump_table(options);
   return output.bytes();
 }
 
-std::string error_line(int line, const std::string& tail) {
-  return ERR_HEAD + std::to_string(line) + tail + "\r\n";
+Options undump_options(const std::string& txt, const std::string& bnt, bool hidden, bool verbose) {
+  Options o;
+  o.mode = MODE_UNDUMP;
+  o.hidden = hidden;
+  o.verbose = verbose;
+  o.txtfile = txt.c_str();
+  o.bntfile = bnt.c_str();
+  return o;
 }
 
 class Corpus : public ::testing::TestWithParam<Expected> {
@@ -82,7 +74,6 @@ class Corpus : public ::testing::TestWithParam<Expected> {
   void SetUp() override {
     if (!std::filesystem::is_directory(corpus_dir())) GTEST_SKIP() << "no corpus beside the repository";
   }
-  void TearDown() override { reset_program_state(); }
 };
 
 TEST_P(Corpus, UndumpsAsWorkedOutAndRoundTrips) {
@@ -91,55 +82,54 @@ TEST_P(Corpus, UndumpsAsWorkedOutAndRoundTrips) {
   TempDir dir;
   for (bool hidden : {false, true}) {
     SCOPED_TRACE(hidden ? "with -x" : "without -x");
-    RunOptions flags = static_cast<RunOptions>(OPT_VERBOSE | (hidden ? OPT_HIDDEN : 0));
     const std::string bnt = dir.path("table.bnt");
     int status = -1;
-    std::string printed = run(static_cast<RunOptions>(MODE_UNDUMP | flags), txt, bnt, status);
+    std::string printed = run(undump_options(txt, bnt, hidden, true), status);
     ASSERT_EQ(0, status);
 
     // The line errors, in order, and nothing else starting "ERR: ".
     std::string errors;
     int redefined = e.redefined_at, full = hidden ? e.full_at_x : e.full_at;
-    if (redefined != 0 && (full == 0 || redefined < full)) errors += error_line(redefined, LINE_REDEFINED);
-    if (full != 0) errors += error_line(full, LINE_TOO_LARGE);
+    if (redefined != 0 && (full == 0 || redefined < full))
+      errors += as_printed(TXT_ERR_LINE, static_cast<long>(redefined), TXT_MSG_REDEFINED);
+    if (full != 0) errors += as_printed(TXT_ERR_LINE, static_cast<long>(full), TXT_MSG_TABLE_TOO_LARGE);
     std::string seen;
-    for (std::size_t at = printed.find(ERR_HEAD); at != std::string::npos;
-         at = printed.find(ERR_HEAD, at + 1))
+    for (std::size_t at = printed.find("ERR: "); at != std::string::npos;
+         at = printed.find("ERR: ", at + 1))
       seen += printed.substr(at, printed.find("\r\n", at) + 2 - at);
     EXPECT_EQ(as_hex(errors), as_hex(seen));
 
-    // The summary: entries and table size.
-    int count = hidden ? e.count_x : e.count;
-    int size = hidden ? e.size_x : e.size;
-    std::size_t at = printed.find(INF_CONV_COUNT + std::to_string(count) + INF_TABLE_SIZE);
-    ASSERT_NE(std::string::npos, at) << "no summary line with " << count << " entries";
-    std::size_t value = at + INF_CONV_COUNT.size() + std::to_string(count).size() + INF_TABLE_SIZE.size();
-    int table_size = std::stoi(printed.substr(value));
+    // The summary: entries and table size, which the file's size shows.
+    const std::string table = read_file(bnt);
+    ASSERT_GE(table.size(), 802u);
+    const int table_size = static_cast<int>(table.size()) - 800;
+    const int size = hidden ? e.size_x : e.size;
     if (size != 0) {
       EXPECT_EQ(size, table_size);
     }
     EXPECT_LE(table_size, 32767);
-    EXPECT_EQ(800u + static_cast<unsigned>(table_size), std::filesystem::file_size(bnt));
+    const int count = hidden ? e.count_x : e.count;
+    EXPECT_NE(std::string::npos,
+              printed.find(as_printed(TXT_INF_CONV_COUNT, count, static_cast<unsigned>(table_size))))
+        << "no summary line with " << count << " entries and " << table_size << " bytes";
 
     // -dx, then -ux of that text: the same bytes.
-    const std::string text = dir.path("table.txt");
-    {
-      reset_program_state();
-      run_options = MODE_DUMP | OPT_HIDDEN;
-      std::FILE* f = std::fopen(text.c_str(), "wb");
-      ASSERT_NE(nullptr, f);
-      set_output(f);
-      ASSERT_EQ(0, dump_table(bnt.c_str()));
-      ASSERT_TRUE(out_flush());
-      set_output(stdout);
-      std::fclose(f);
-    }
-    const std::string back = dir.path("back.bnt");
-    run(static_cast<RunOptions>(MODE_UNDUMP | OPT_HIDDEN), text, back, status);
+    Options dump;
+    dump.hidden = true;
+    dump.bntfile = bnt.c_str();
+    const std::string text = run(dump, status);
     ASSERT_EQ(0, status);
-    EXPECT_TRUE(read_all(bnt) == read_all(back)) << e.file << ": the round trip changed the table";
+    const std::string text_file = dir.path("table.txt");
+    write_file(text_file, text);
+    const std::string back = dir.path("back.bnt");
+    run(undump_options(text_file, back, true, false), status);
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(table == read_file(back)) << e.file << ": the round trip changed the table";
   }
 }
+
+// A case shows as its file, in the test's name and in failure messages.
+void PrintTo(const Expected& e, std::ostream* out) { *out << e.file; }
 
 std::string name_of(const ::testing::TestParamInfo<Expected>& info) {
   std::string name;

@@ -1,37 +1,33 @@
 // dump_test.cpp - dump_table run in process on small tables written here as
-// hex. Every expectation is the whole output: the comment block (a fixture
-// converted with iconv), the [Attribute] section, the [Conversion] section,
-// and the message that ends a refused or corrupt file.
+// hex or laid out by the tests' own table builder. Every expectation is the
+// whole output: the comment block, the [Attribute] section, the [Conversion]
+// section, and the message that ends a refused or corrupt file. Messages are
+// the catalogue's (their bytes are pinned in messages_test).
+#include "dump.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "command_line.h"
-#include "dump.h"
+#include "expected_text.h"
+#include "files.h"
 #include "format.h"
+#include "hex.h"
+#include "messages.h"
 #include "output.h"
-#include "test_support.h"
+#include "table_bytes.h"
 
 namespace {
 
-// ERR: BNTファイルが壊れています
-const std::string CORRUPT = hex_text(
-    "45 52 52 3a 20 42 4e 54 83 74 83 40 83 43 83 8b 82 aa 89 f3 82 ea 82 c4 82 a2 82 dc 82 b7"
-    "0d 0a");
-// ERR: BNTファイルのバージョンが違います
-const std::string WRONG_VERSION = hex_text(
-    "45 52 52 3a 20 42 4e 54 83 74 83 40 83 43 83 8b 82 cc 83 6f 81 5b 83 57 83 87 83 93 82 aa"
-    "88 e1 82 a2 82 dc 82 b7 0d 0a");
-// "ERR: " name がオープンできません
-std::string cannot_open(const std::string& name) {
-  return "ERR: " + name +
-         hex_text("82 aa 83 49 81 5b 83 76 83 93 82 c5 82 ab 82 dc 82 b9 82 f1 0d 0a");
-}
-// このファイル
-const std::string THIS_FILE = hex_text("82 b1 82 cc 83 74 83 40 83 43 83 8b");
+const std::string CORRUPT = as_printed(TXT_ERR_CORRUPT);
+const std::string WRONG_VERSION = as_printed(TXT_ERR_VERSION);
 
 const std::string DEFAULT_ATTRIBUTES =
     "[Attribute]\r\n"
@@ -50,89 +46,44 @@ const char* const ENTRY_KA = " 0d 00 02 6b 61 00 00 01 00 02 82 a9 00 ";
 const std::string LINE_A = "a = \x82\xa0\r\n";
 const std::string LINE_KA = "ka = \x82\xa9\r\n";
 
-// The 29 comment lines and the empty line, for "rkconv -d two.bnt".
-const std::string& comment_block() {
-  static const std::string block = [] {
-    std::ifstream f(RKCONV_SOURCE_DIR "/tests/unit/fixtures/dump_comment_block.sjis",
-                    std::ios::binary);
-    EXPECT_TRUE(f) << "fixture dump_comment_block.sjis missing";
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }();
-  return block;
+// The 29 comment lines and the empty line. Line 4 names the program, the
+// mode option (-dx under -x, else -d, whatever else was given) and the table
+// exactly as given; the version is the program's, 1.0.
+std::string comment_block(bool hidden = false, const std::string& name = "two.bnt") {
+  return as_printed(TXT_COMMENT, "rkconv", "1.0", "rkconv", hidden ? "-dx" : "-d", name.c_str(),
+                    "[Attribute]", "[Conversion]");
 }
 
-std::string comment_block_for(bool hidden) {
-  std::string block = comment_block();
-  if (hidden) {
-    std::size_t at = block.find(" -d two.bnt ");
-    EXPECT_NE(std::string::npos, at);
-    if (at != std::string::npos) block.replace(at, 12, " -dx two.bnt ");
-  }
-  return block;
-}
-
-// An 800-byte header written out by hand. attrs is the 256-byte attribute
-// table, or empty for all zeros; group_area the 512 bytes at 288, or empty
-// for zeros.
 std::string header(std::uint16_t table_offset, const std::string& attrs = "",
                    const std::string& magic = "KOV_RK  05000000",
                    const std::string& group_area = "") {
-  std::string h = magic;
-  h += hex_text("20 00 20 00 20 01 00 02");
-  h += static_cast<char>(table_offset & 0xFF);
-  h += static_cast<char>(table_offset >> 8);
-  h += hex_text("00 00  00 00 00 00");
-  h += attrs.empty() ? std::string(256, '\0') : attrs;
-  h += group_area.empty() ? std::string(512, '\0') : group_area;
-  EXPECT_EQ(800u, h.size());
-  return h;
+  return table_header_bytes(table_offset, attrs, magic, group_area);
 }
 
 std::string default_attrs() {
   return std::string(reinterpret_cast<const char*>(header_template.char_attr_table), 256);
 }
 
-// One entry: entry_length, roma, terminator, attribute, candidate count,
-// the candidates, then slack bytes 0xEE that the record holds past them.
-std::string entry(const std::string& roma, std::uint8_t attr,
-                  const std::vector<std::string>& candidates, std::size_t slack = 0) {
-  std::string rec;
-  rec += static_cast<char>(roma.size());
-  rec += roma;
-  rec += '\0';
-  rec += static_cast<char>(attr);
-  rec += static_cast<char>(candidates.size() & 0xFF);
-  rec += static_cast<char>(candidates.size() >> 8);
-  for (const std::string& c : candidates) {
-    rec += static_cast<char>(c.size());
-    rec += c;
-    rec += '\0';
-  }
-  rec.append(slack, '\xee');
-  std::size_t length = rec.size() + 2;
-  EXPECT_LE(length, 0xFFFFu);
-  return std::string{static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)} + rec;
-}
-
-std::string group(int count) {
-  return std::string{static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF)};
-}
-
 class Dump : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_program_state();
-    dir_.enter();
-  }
+  void SetUp() override { dir_.enter(); }
 
-  // Writes bytes as two.bnt and dumps it with options.
-  int run(const std::string& bytes, RunOptions options = MODE_DUMP,
-          const std::string& name = "two.bnt") {
+  // Writes bytes as the file name and dumps it.
+  int run(const std::string& bytes, bool hidden = false, const std::string& name = "two.bnt",
+          bool verbose = false) {
     write_file(name, bytes);
-    run_options = options;
+    return dump(name, hidden, verbose);
+  }
+  int dump(const std::string& name, bool hidden = false, bool verbose = false) {
+    Options options;
+    options.mode = MODE_DUMP;
+    options.hidden = hidden;
+    options.verbose = verbose;
+    options.bntfile = name.c_str();
     CapturedOutput out;
-    int status = dump_table(name.c_str());
+    int status = dump_table(options);
     output_ = out.bytes();
+    EXPECT_TRUE(out.flushed());
     return status;
   }
   const std::string& output() const { return output_; }
@@ -154,30 +105,21 @@ TEST_F(Dump, WorkedExamplePrintsTheWholeTextForm) {
 TEST_F(Dump, CommentLineFourNamesTheOptionAndTheFileAsGiven) {
   std::filesystem::create_directory("sub");
   const struct {
-    RunOptions options;
+    bool hidden, verbose;
     std::string name;
-    std::string line;
   } cases[] = {
-      {MODE_DUMP, "two.bnt", ";     rkconv -d two.bnt > " + THIS_FILE + "\r\n"},
-      {MODE_DUMP | OPT_HIDDEN, "two.bnt", ";     rkconv -dx two.bnt > " + THIS_FILE + "\r\n"},
-      {MODE_DUMP | OPT_VERBOSE, "two.bnt", ";     rkconv -d two.bnt > " + THIS_FILE + "\r\n"},
-      {MODE_DUMP | OPT_HIDDEN | OPT_VERBOSE, "two.bnt",
-       ";     rkconv -dx two.bnt > " + THIS_FILE + "\r\n"},
-      {MODE_DUMP, "sub/../sub/t.bnt", ";     rkconv -d sub/../sub/t.bnt > " + THIS_FILE + "\r\n"},
+      {false, false, "two.bnt"},
+      {true, false, "two.bnt"},
+      {false, true, "two.bnt"},
+      {true, true, "two.bnt"},
+      {false, false, "sub/../sub/t.bnt"},
       // A name holding ソ (83 5c) is printed as it stands.
-      {MODE_DUMP, "\x83\x5c.bnt", ";     rkconv -d \x83\x5c.bnt > " + THIS_FILE + "\r\n"},
+      {false, false, "\x83\x5c.bnt"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(as_hex(c.name) + " options " + std::to_string(c.options));
-    EXPECT_EQ(0, run(header(800) + hex_text("00 00"), c.options, c.name));
-    std::size_t start = 0;
-    for (int i = 0; i < 3; ++i) start = output().find("\r\n", start) + 2;
-    std::size_t end = output().find("\r\n", start) + 2;
-    EXPECT_EQ(c.line, output().substr(start, end - start)) << as_hex(output().substr(start, end - start));
-    // Everything else is the same as for a plain -d of two.bnt.
-    std::string rest = output();
-    rest.replace(start, end - start, ";     rkconv -d two.bnt > " + THIS_FILE + "\r\n");
-    EXPECT_EQ(comment_block() + NO_ATTRIBUTES + CONVERSION, rest);
+    SCOPED_TRACE(as_hex(c.name) + (c.hidden ? " -x" : "") + (c.verbose ? " -v" : ""));
+    EXPECT_EQ(0, run(header(800) + hex_text("00 00"), c.hidden, c.name, c.verbose));
+    EXPECT_EQ(as_hex(comment_block(c.hidden, c.name) + NO_ATTRIBUTES + CONVERSION), as_hex(output()));
   }
 }
 
@@ -281,8 +223,8 @@ TEST_F(Dump, EntryLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(0, run(header(800) + c.table, c.hidden ? MODE_DUMP | OPT_HIDDEN : MODE_DUMP));
-    EXPECT_EQ(comment_block_for(c.hidden) + NO_ATTRIBUTES + CONVERSION + c.lines, output())
+    EXPECT_EQ(0, run(header(800) + c.table, c.hidden));
+    EXPECT_EQ(comment_block(c.hidden) + NO_ATTRIBUTES + CONVERSION + c.lines, output())
         << as_hex(output().substr(comment_block().size()));
   }
 }
@@ -317,13 +259,13 @@ TEST_F(Dump, CandidatesKeepTwoByteCharactersWhole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(as_hex(c.candidate));
-    EXPECT_EQ(0, run(header(800) + group(1) + entry("a", 0, {c.candidate})));
+    EXPECT_EQ(0, run(header(800) + group_bytes(1) + entry_bytes("a", 0, {c.candidate})));
     EXPECT_EQ(comment_block() + NO_ATTRIBUTES + CONVERSION + "a = " + c.printed + "\r\n", output())
         << as_hex(output().substr(comment_block().size()));
   }
   // Each candidate on its own: a lead byte last in the first one is not
   // paired with the space that separates it from the next.
-  EXPECT_EQ(0, run(header(800) + group(1) + entry("a", 0, {"\x82", "\x5c", "\x83\x5c"})));
+  EXPECT_EQ(0, run(header(800) + group_bytes(1) + entry_bytes("a", 0, {"\x82", "\x5c", "\x83\x5c"})));
   EXPECT_EQ(comment_block() + NO_ATTRIBUTES + CONVERSION + "a = \\\x82 \\\x5c \x83\x5c\r\n", output());
 }
 
@@ -365,8 +307,8 @@ TEST_F(Dump, CorruptTableStopsWithTheMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(1, run(header(800) + c.table, c.hidden ? MODE_DUMP | OPT_HIDDEN : MODE_DUMP));
-    EXPECT_EQ(comment_block_for(c.hidden) + NO_ATTRIBUTES + CONVERSION + c.lines + CORRUPT, output())
+    EXPECT_EQ(1, run(header(800) + c.table, c.hidden));
+    EXPECT_EQ(comment_block(c.hidden) + NO_ATTRIBUTES + CONVERSION + c.lines + CORRUPT, output())
         << as_hex(output().substr(comment_block().size()));
   }
 }
@@ -391,9 +333,9 @@ TEST_F(Dump, LongRecordsAreReadWhole) {
       candidates.emplace_back(c.candidate, static_cast<char>('A' + i % 26));
       line += " " + candidates.back();
     }
-    std::string long_entry = entry(roma, 0, candidates, slack);
+    std::string long_entry = entry_bytes(roma, 0, candidates, slack);
     ASSERT_EQ(c.length, long_entry.size());
-    EXPECT_EQ(0, run(header(800) + group(1) + long_entry + hex_text("01 00") + hex_text(ENTRY_KA)));
+    EXPECT_EQ(0, run(header(800) + group_bytes(1) + long_entry + hex_text("01 00") + hex_text(ENTRY_KA)));
     EXPECT_EQ(comment_block() + NO_ATTRIBUTES + CONVERSION + line + "\r\n" + LINE_KA, output());
   }
 }
@@ -464,31 +406,31 @@ TEST_F(Dump, FileThatCannotBeOpenedOrRead) {
   const std::string names[] = {"missing.bnt", "dir.bnt", "nowhere/two.bnt", "\x95\x5c.bnt"};
   for (const auto& name : names) {
     SCOPED_TRACE(as_hex(name));
-    run_options = MODE_DUMP;
-    CapturedOutput out;
-    EXPECT_EQ(1, dump_table(name.c_str()));
-    EXPECT_EQ(cannot_open(name), out.bytes());
+    EXPECT_EQ(1, dump(name));
+    EXPECT_EQ(as_hex(as_printed(TXT_ERR_OPEN, name.c_str())), as_hex(output()));
   }
 }
 
 TEST_F(Dump, VerboseChangesNothing) {
   std::string file = header(800, default_attrs()) + hex_text("00 00 01 00") + hex_text(ENTRY_A);
-  EXPECT_EQ(0, run(file, MODE_DUMP));
+  EXPECT_EQ(0, run(file));
   std::string plain = output();
-  EXPECT_EQ(0, run(file, MODE_DUMP | OPT_VERBOSE));
+  EXPECT_EQ(0, run(file, false, "two.bnt", true));
   EXPECT_EQ(plain, output());
 }
 
 TEST_F(Dump, LostOutputIsSeenAtTheFlush) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
   std::string file = header(800, default_attrs()) + hex_text("00 00 01 00") + hex_text(ENTRY_A);
   write_file("two.bnt", file);
+  Options options;
+  options.bntfile = "two.bnt";
   set_output(full);
-  dump_table("two.bnt");
+  dump_table(options);
   EXPECT_FALSE(out_flush());
-  set_output(stdout);
-  std::fclose(full);
+  set_output(1);
+  ::close(full);
 }
 
 }  // namespace

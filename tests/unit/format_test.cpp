@@ -1,11 +1,16 @@
 // format_test.cpp - the header template, the header's byte layout, and the
-// byte classes of the text form.
+// entry record's encoding and check.
+#include "format.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "format.h"
-#include "test_support.h"
+#include "hex.h"
+#include "table_bytes.h"
 
 namespace {
 
@@ -53,18 +58,6 @@ TEST(HeaderTemplate, DefaultAttributesAreTheFortyTwoConsonants) {
     if (b[32 + c] != 0) ++non_zero;
   }
   EXPECT_EQ(42, non_zero);
-}
-
-TEST(TableHeader, StartsAsTemplateAndResetRestoresIt) {
-  reset_table_header();
-  EXPECT_EQ(to_bytes(header_template), to_bytes(table_header));
-  table_header.magic[0] = 'X';
-  table_header.table_offset = 1;
-  table_header.char_attr_table[0x61] = 0xFF;  // a
-  table_header.char_attr_table[0x62] = 0;  // b
-  table_header.group_index[255] = 7;
-  reset_table_header();
-  EXPECT_EQ(to_bytes(header_template), to_bytes(table_header));
 }
 
 TEST(TableHeader, FieldsSitLittleEndianAtTheirOffsets) {
@@ -126,29 +119,65 @@ TEST(TableHeader, AnyEightHundredBytesSurviveARoundTrip) {
   EXPECT_EQ(read_le16(&bytes[288 + 2 * 200]), h.group_index[200]);
 }
 
-TEST(ByteClasses, LeadBytesWhiteSpaceAndEscapes) {
+TEST(EntryRecord, EncodeLaysOutTheFieldsAsTheFileHoldsThem) {
+  const std::string r255(255, 'r');
+  const std::string c255(255, 'c');
   const struct {
-    unsigned char c;
-    bool lead, white, blank, escaped;
+    std::string roma;
+    int attr;
+    std::vector<std::string> candidates;
   } cases[] = {
-      {0x00, false, false, false, false}, {0x08, false, false, false, false},
-      {0x09, false, true, true, true},    {0x0A, false, true, false, false},
-      {0x0D, false, true, false, false},  {0x0E, false, false, false, false},
-      {0x1A, false, false, false, false}, {0x20, false, true, true, true},
-      {0x3B, false, false, false, true},  {0x5C, false, false, false, true},
-      {0x7F, false, false, false, false}, {0x80, false, false, false, false},
-      {0x81, true, false, false, false},  {0x85, true, false, false, false},
-      {0x9F, true, false, false, false},  {0xA0, false, false, false, false},
-      {0xA1, false, false, false, false}, {0xDF, false, false, false, false},
-      {0xE0, true, false, false, false},  {0xFC, true, false, false, false},
-      {0xFD, false, false, false, false}, {0xFF, false, false, false, false},
+      {"ka", CONV_ATTR_K | CONV_ATTR_H, {"\x82\xa9", "x"}},
+      {"a", 0, {}},
+      {"\xb6\xde", 0xFF, {"\x83\x5c"}},
+      {r255, CONV_ATTR_C, {c255, c255}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << int(c.c));
-    EXPECT_EQ(c.lead, is_lead_byte(c.c));
-    EXPECT_EQ(c.white, is_white_space(c.c));
-    EXPECT_EQ(c.blank, is_blank(c.c));
-    EXPECT_EQ(c.escaped, is_escaped_byte(c.c));
+    const std::string expected = entry_bytes(c.roma, c.attr, c.candidates);
+    const std::string block = candidate_block(c.candidates);
+    std::vector<std::uint8_t> out(expected.size() + 8, 0xEE);
+    std::uint8_t* end = encode_entry(out.data(), c.roma.data(), c.roma.size(),
+                                     static_cast<std::uint8_t>(c.attr), block.data());
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(end - out.data())) << as_hex(c.roma);
+    EXPECT_EQ(as_hex(expected), as_hex(std::string(out.begin(), out.begin() + (end - out.data()))))
+        << as_hex(c.roma);
+    EXPECT_EQ(0xEE, *end) << "written past the entry";
+  }
+}
+
+// The record is the entry without its entry_length word.
+TEST(EntryRecord, CheckAcceptsOnlyFieldsThatLieInside) {
+  const struct {
+    const char* name;
+    const char* record;
+    bool sound;
+    std::size_t roma_length;
+    int conv_attr;
+    unsigned candidates;
+  } cases[] = {
+      {"no candidates", "01 61 00 09 00 00", true, 1, 0x09, 0},
+      {"one candidate", "01 61 00 00 01 00 02 82 a0 00", true, 1, 0, 1},
+      {"slack after the last candidate", "01 61 00 00 01 00 02 82 a0 00 5c 0a", true, 1, 0, 1},
+      {"empty roma string", "00 00 00 00 00", true, 0, 0, 0},
+      {"empty candidate", "01 61 00 00 01 00 00 00", true, 1, 0, 1},
+      {"nothing at all", "", false, 0, 0, 0},
+      {"fixed fields past the record", "02 61 62 00 00 00", false, 0, 0, 0},
+      {"roma length 255 in a short record", "ff 61 00 00 01 00 02 82 a0 00", false, 0, 0, 0},
+      {"candidate length byte past the record", "01 61 00 00 01 00", false, 0, 0, 0},
+      {"candidate bytes past the record", "01 61 00 00 01 00 05 82 a0 00", false, 0, 0, 0},
+      {"candidate terminator past the record", "01 61 00 00 01 00 02 82 a0", false, 0, 0, 0},
+      {"second candidate past the record", "01 61 00 00 02 00 02 82 a0 00 01 61", false, 0, 0, 0},
+      {"candidate count 0xFFFF", "01 61 00 00 ff ff 02 82 a0 00", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> record = hex_bytes(c.record);
+    RecordFields fields{};
+    EXPECT_EQ(c.sound, check_record(record.data(), record.size(), fields));
+    if (!c.sound) continue;
+    EXPECT_EQ(c.roma_length, fields.roma_length);
+    EXPECT_EQ(c.conv_attr, fields.conv_attr);
+    EXPECT_EQ(c.candidates, fields.candidate_count);
   }
 }
 

@@ -3,20 +3,16 @@
 // directories, NUL bytes, endless lines, binary files where text belongs and
 // text where a table belongs, the largest records and a very large table.
 // An old table file must survive every failed write byte for byte, and no
-// temporary file may stay behind.
+// temporary file may stay behind. The child keeps the default signal
+// dispositions: a file-size limit that the program itself did not turn into
+// a failed write ends it with SIGXFSZ, and the test sees the signal.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,7 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.h"
+#include "child_process.h"
+#include "expected_text.h"
+#include "files.h"
+#include "hex.h"
+#include "messages.h"
+#include "table_bytes.h"
 
 #ifndef RKCONV_BINARY
 #error "RKCONV_BINARY must name the rkconv executable"
@@ -44,128 +45,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Texts in Shift-JIS, converted by hand with iconv -f UTF-8 -t CP932.
-const std::string ERR = "ERR: ";
-const std::string WRITE_FAILED =  // への書き出しに失敗しました
-    "\x82\xd6\x82\xcc\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
-    "\x82\xb5\x82\xbd";
-const std::string CANNOT_CREATE =  // が作成できません
-    "\x82\xaa\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-const std::string BAD_VERSION =  // BNTファイルのバージョンが違います
-    "BNT\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x82\xaa"
-    "\x88\xe1\x82\xa2\x82\xdc\x82\xb7";
-const std::string CORRUPT =  // BNTファイルが壊れています
-    "BNT\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
-const std::string LINE_WORD = "\x8d\x73: ";  // 行:
-const std::string LINE_TOO_LONG =            // 行の長さが上限(4KB)を超えています
-    "\x8d\x73\x82\xcc\x92\xb7\x82\xb3\x82\xaa\x8f\xe3\x8c\xc0(4KB)\x82\xf0\x92\xb4\x82\xa6\x82\xc4"
-    "\x82\xa2\x82\xdc\x82\xb7";
-const std::string NO_EQUALS =  // 区切り文字の = がありません
-    "\x8b\xe6\x90\xd8\x82\xe8\x95\xb6\x8e\x9a\x82\xcc = \x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9"
-    "\x82\xf1";
-const std::string STDOUT_FAILED =  // rkconv: 標準出力への書き出しに失敗しました
-    "rkconv: \x95\x57\x8f\x80\x8f\x6f\x97\xcd" + WRITE_FAILED + "\n";
 const std::string HIRAGANA_A = "\x82\xa0";  // あ
 
-std::string line_error(long line, const std::string& message) {
-  return ERR + std::to_string(line) + LINE_WORD + message + "\r\n";
+std::string line_error(long line, const char* message) {
+  return as_printed(TXT_ERR_LINE, line, message);
 }
 
-struct ChildResult {
-  int status = -1;  // the exit status; -1 when the child did not exit
-  int signal = 0;   // the signal that ended it, if one did
-  std::string out;
-  std::string err;
-};
-
-struct ChildSetup {
-  rlim_t file_size_limit = RLIM_INFINITY;
-  std::string stdout_path;  // empty: caught through a pipe and returned
-};
-
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Reads both pipes to their end, whichever has data, so that neither child
-// stream can fill up and stall the child.
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
-  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open_count = 2;
-  char block[1 << 16];
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, block, sizeof block);
-      if (n > 0) {
-        sinks[i]->append(block, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
-  }
-}
-
-// Runs rkconv with args in dir and waits for it. Standard output and error
-// go through pipes, which a file-size limit does not touch.
+// Runs rkconv in dir as a user would: default signal dispositions, the
+// limits asked for. Standard output and error go through pipes, which a
+// file-size limit does not touch.
 ChildResult run_rkconv(const TempDir& dir, const std::vector<std::string>& args,
-                       const ChildSetup& setup = {}) {
-  std::string work = dir.path("");
-  std::vector<std::string> copies(args);
-  copies.insert(copies.begin(), "rkconv");
-  std::vector<char*> argv;
-  for (std::string& a : copies) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-
-  ChildResult result;
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return result;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setup.file_size_limit != RLIM_INFINITY) {
-      // The write falls short with EFBIG instead of killing the process.
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {setup.file_size_limit, setup.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    int out = out_pipe[1];
-    if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY);
-    if (out < 0 || dup2(out, 1) < 0 || dup2(err_pipe[1], 2) < 0 || chdir(work.c_str()) != 0)
-      _exit(127);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    execv(RKCONV_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  if (pid < 0) {
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    ADD_FAILURE() << "fork failed";
-    return result;
-  }
-  drain_pipes(out_pipe[0], err_pipe[0], result.out, result.err);
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) {
-    ADD_FAILURE() << "cannot wait for " << RKCONV_BINARY;
-    return result;
-  }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-  EXPECT_NE(127, result.status) << "cannot run " << RKCONV_BINARY;
-  return result;
+                       ChildSetup setup = {}) {
+  setup.directory = dir.dir();
+  ChildResult r = run_child(RKCONV_BINARY, args, setup);
+  EXPECT_TRUE(r.started) << "cannot run " << RKCONV_BINARY;
+  return r;
 }
 
 // The names in dir, its hidden ones included.
@@ -211,12 +105,13 @@ TEST(FailedTableWrite, OldTableSurvivesAndNoTemporaryFileStays) {
     setup.file_size_limit = c.limit;
     ChildResult r = run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup);
 
-    EXPECT_EQ(1, r.status);
+    // Ended by no signal: the program turns the limit into a failed write.
     EXPECT_EQ(0, r.signal);
-    EXPECT_EQ(ERR + "out.bnt" + WRITE_FAILED + "\r\n", r.out) << as_hex(r.out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(as_hex(as_printed(TXT_ERR_WRITE, "out.bnt")), as_hex(r.out));
     EXPECT_EQ(before, listing(dir.path("")));
     if (c.old_table) {
-      EXPECT_EQ(OLD_TABLE, read_all(dir.path("out.bnt")));
+      EXPECT_EQ(OLD_TABLE, read_file(dir.path("out.bnt")));
     }
   }
 }
@@ -228,16 +123,16 @@ TEST(FailedTableWrite, TableFitsExactlyUnderTheLimit) {
   write_file(dir.path("in.txt"), small_text());
   ASSERT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "full.bnt"}).status);
   auto size = static_cast<rlim_t>(fs::file_size(dir.path("full.bnt")));
-  std::string full = read_all(dir.path("full.bnt"));
+  std::string full = read_file(dir.path("full.bnt"));
 
   write_file(dir.path("out.bnt"), OLD_TABLE);
   ChildSetup setup;
   setup.file_size_limit = size - 1;
   EXPECT_EQ(1, run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup).status);
-  EXPECT_EQ(OLD_TABLE, read_all(dir.path("out.bnt")));
+  EXPECT_EQ(OLD_TABLE, read_file(dir.path("out.bnt")));
   setup.file_size_limit = size;
   EXPECT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup).status);
-  EXPECT_EQ(full, read_all(dir.path("out.bnt")));
+  EXPECT_EQ(full, read_file(dir.path("out.bnt")));
   EXPECT_EQ((std::set<std::string>{"full.bnt", "in.txt", "out.bnt"}), listing(dir.path("")));
 }
 
@@ -248,7 +143,7 @@ TEST(FailedTableWrite, DeviceWithoutRoomIsWrittenInPlaceAndKept) {
   write_file(dir.path("in.txt"), small_text());
   ChildResult r = run_rkconv(dir, {"-u", "in.txt", "/dev/full"});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(ERR + "/dev/full" + WRITE_FAILED + "\r\n", r.out) << as_hex(r.out);
+  EXPECT_EQ(as_hex(as_printed(TXT_ERR_WRITE, "/dev/full")), as_hex(r.out));
   ASSERT_EQ(0, stat("/dev/full", &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
 }
@@ -257,12 +152,15 @@ TEST(TableWrite, DevicesAndFifosAreWrittenInPlace) {
   TempDir dir;
   write_file(dir.path("in.txt"), small_text());
   ASSERT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "plain.bnt"}).status);
-  const std::string table = read_all(dir.path("plain.bnt"));
+  const std::string table = read_file(dir.path("plain.bnt"));
 
   // A FIFO gets the very bytes a regular file gets, and stays a FIFO.
   ASSERT_EQ(0, mkfifo(dir.path("pipe.bnt").c_str(), 0644));
   std::string received;
-  std::thread reader([&] { received = read_all(dir.path("pipe.bnt")); });
+  std::thread reader([&] {
+    std::ifstream fifo(dir.path("pipe.bnt"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+  });
   ChildResult r = run_rkconv(dir, {"-u", "in.txt", "pipe.bnt"});
   // Should the child never have opened the FIFO, this open releases the
   // reader, which then sees an empty stream instead of waiting for ever.
@@ -304,10 +202,10 @@ TEST(FailedTableWrite, NoPlaceToCreateTheTable) {
     std::set<std::string> before = listing(dir.path(""));
     ChildResult r = run_rkconv(dir, {"-u", "in.txt", c.bntfile});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(ERR + c.bntfile + CANNOT_CREATE + "\r\n", r.out) << as_hex(r.out);
+    EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, c.bntfile)), as_hex(r.out));
     EXPECT_EQ(before, listing(dir.path("")));
     EXPECT_EQ(std::set<std::string>{"keep"}, listing(dir.path("sub")));
-    EXPECT_EQ(small_text(), read_all(dir.path("in.txt")));
+    EXPECT_EQ(small_text(), read_file(dir.path("in.txt")));
   }
 }
 
@@ -335,7 +233,8 @@ TEST(LostStandardOutput, EndsWithStatusOneAndSaysSoOnStderr) {
     setup.stdout_path = "/dev/full";
     ChildResult r = run_rkconv(dir, args, setup);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(STDOUT_FAILED, r.err) << as_hex(r.err);
+    // Standard error takes the text as it is: no CR LF there.
+    EXPECT_EQ(as_hex(TXT_ERR_STDOUT), as_hex(r.err));
   }
 }
 
@@ -367,15 +266,15 @@ TEST(HostileText, ReadsWhatItCanAndReportsTheRest) {
   } cases[] = {
       {"a NUL cuts what the line holds",
        std::string("a = x\0garbage\nb\0 = y\nc = z\n", 27),
-       line_error(2, NO_EQUALS),
+       line_error(2, TXT_MSG_NO_EQUALS),
        {"a = x", "c = z"}},
       {"a 10 MB line is one error, and the next line still counts",
        "a = " + ten_mb + "\nb = y\n",
-       line_error(1, LINE_TOO_LONG),
+       line_error(1, TXT_MSG_LINE_TOO_LONG),
        {"b = y"}},
       {"a 10 MB line without a line feed",
        "b = y\n" + ten_mb,
-       line_error(2, LINE_TOO_LONG),
+       line_error(2, TXT_MSG_LINE_TOO_LONG),
        {"b = y"}},
       {"only Ctrl-Z", std::string(100, '\x1a'), "", {}},
       {"Ctrl-Z ends the text", "a = x\n\x1a" "b = y\n", "", {"a = x"}},
@@ -388,25 +287,30 @@ TEST(HostileText, ReadsWhatItCanAndReportsTheRest) {
     write_file(dir.path("in.txt"), c.text);
     ChildResult r = run_rkconv(dir, {"-ux", "in.txt", "out.bnt"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(c.messages, r.out) << as_hex(r.out);
+    EXPECT_EQ(as_hex(c.messages), as_hex(r.out));
     ChildResult d = run_rkconv(dir, {"-dx", "out.bnt"});
     EXPECT_EQ(0, d.status);
     EXPECT_EQ(c.entries, conversion_lines(d.out));
   }
 }
 
-// Every line undump printed is a numbered line error.
+// Every line undump printed is a numbered line error: the head of
+// TXT_ERR_LINE, digits, then what stands between the number and the message.
 void expect_only_line_errors(const std::string& out) {
+  const std::string format = TXT_ERR_LINE;
+  const std::size_t number_at = format.find("%ld");
+  const std::string head = format.substr(0, number_at);
+  const std::string word = format.substr(number_at + 3, format.find("%s") - number_at - 3);
   std::size_t at = 0;
   while (at < out.size()) {
     std::size_t end = out.find("\r\n", at);
     ASSERT_NE(std::string::npos, end) << "unterminated output line at " << at;
     std::string line = out.substr(at, end - at);
-    ASSERT_EQ(0u, line.rfind(ERR, 0)) << as_hex(line);
-    std::size_t digits = ERR.size();
+    ASSERT_EQ(0u, line.rfind(head, 0)) << as_hex(line);
+    std::size_t digits = head.size();
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    EXPECT_GT(digits, ERR.size()) << as_hex(line);
-    EXPECT_EQ(LINE_WORD, line.substr(digits, LINE_WORD.size())) << as_hex(line);
+    EXPECT_GT(digits, head.size()) << as_hex(line);
+    EXPECT_EQ(as_hex(word), as_hex(line.substr(digits, word.size()))) << as_hex(line);
     at = end + 2;
   }
 }
@@ -447,9 +351,9 @@ TEST(HostileText, TextFilesAsBinaryTables) {
     std::string bytes;
     std::string out;
   } cases[] = {
-      {"a text of 800 bytes or more", long_text, ERR + BAD_VERSION + "\r\n"},
-      {"a text shorter than the header", small_text(), ERR + CORRUPT + "\r\n"},
-      {"an empty file", "", ERR + CORRUPT + "\r\n"},
+      {"a text of 800 bytes or more", long_text, as_printed(TXT_ERR_VERSION)},
+      {"a text shorter than the header", small_text(), as_printed(TXT_ERR_CORRUPT)},
+      {"an empty file", "", as_printed(TXT_ERR_CORRUPT)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -458,7 +362,7 @@ TEST(HostileText, TextFilesAsBinaryTables) {
     for (const char* option : {"-d", "-dx"}) {
       ChildResult r = run_rkconv(dir, {option, "in.txt"});
       EXPECT_EQ(1, r.status);
-      EXPECT_EQ(c.out, r.out) << as_hex(r.out);
+      EXPECT_EQ(as_hex(c.out), as_hex(r.out));
     }
   }
 }
@@ -466,41 +370,21 @@ TEST(HostileText, TextFilesAsBinaryTables) {
 // ---------------------------------------------------------------------------
 // Binary tables at the edge of the format, laid out here by hand
 
-void put16(std::string& s, std::size_t value) {
-  s += static_cast<char>(value & 0xFF);
-  s += static_cast<char>((value >> 8) & 0xFF);
-}
-
 // The 800-byte header: magic, the four fixed words, offset 800, a table
 // size (which dump does not need) and no character attributes.
 std::string header(std::size_t table_size) {
-  std::string h = "KOV_RK  05000000";
-  for (std::size_t w : {0x0020, 0x0020, 0x0120, 0x0200}) put16(h, w);
-  put16(h, 800);
-  put16(h, table_size & 0xFFFF);
-  h.resize(800, '\0');
-  return h;
+  return table_header_bytes(800, "", "KOV_RK  05000000", "",
+                            static_cast<std::uint16_t>(table_size & 0xFFFF));
 }
 
 // One record of exactly entry_length bytes: the roma string, attribute 0,
 // the candidates, then slack bytes up to the length.
 std::string record(const std::string& roma, const std::vector<std::string>& candidates,
                    std::size_t entry_length) {
-  std::string r;
-  put16(r, entry_length);
-  r += static_cast<char>(roma.size());
-  r += roma;
-  r += '\0';
-  r += '\0';
-  put16(r, candidates.size());
-  for (const std::string& c : candidates) {
-    r += static_cast<char>(c.size());
-    r += c;
-    r += '\0';
-  }
-  EXPECT_LE(r.size(), entry_length);
-  r.resize(entry_length, '\x7f');
-  return r;
+  std::size_t natural = 7 + roma.size();
+  for (const std::string& c : candidates) natural += c.size() + 2;
+  EXPECT_LE(natural, entry_length);
+  return entry_bytes(roma, 0, candidates, entry_length - natural);
 }
 
 TEST(EdgeTables, RecordsOfTheLargestLengthDumpWhole) {
@@ -508,13 +392,12 @@ TEST(EdgeTables, RecordsOfTheLargestLengthDumpWhole) {
   // after the length word, the rest slack.
   std::vector<std::string> many(254, std::string(255, 'm'));
   std::string long_roma(255, 'r');
-  std::string table;
-  put16(table, 0);  // the leading empty group
-  put16(table, 3);
+  std::string table = group_bytes(0);  // the leading empty group
+  table += group_bytes(3);
   table += record("a", many, 65535);
   table += record("b", {std::string(255, 'b')}, 65535);
   table += record(long_roma, {}, 65535);
-  put16(table, 1);
+  table += group_bytes(1);
   table += record("c", {"c"}, 65535);
   TempDir dir;
   write_file(dir.path("big.bnt"), header(0) + table);
@@ -539,44 +422,27 @@ TEST(EdgeTables, HundredMegabyteTableIsStreamed) {
   constexpr int GROUPS = 1600;
   constexpr int PER_GROUP = 64;
   std::string kana(255, 'k');
-  std::string group;
-  put16(group, PER_GROUP);
+  std::string group = group_bytes(PER_GROUP);
   for (int i = 0; i < PER_GROUP; ++i) group += record("g" + std::to_string(i), {kana, kana, kana}, 1000);
 
   TempDir dir;
   {
     std::ofstream f(dir.path("huge.bnt"), std::ios::binary);
-    f << header(0);
-    std::string empty;
-    put16(empty, 0);
-    f << empty;
+    f << header(0) << group_bytes(0);
     for (int g = 0; g < GROUPS; ++g) f << group;
     ASSERT_TRUE(f.good());
   }
   ASSERT_GT(fs::file_size(dir.path("huge.bnt")), 100'000'000u);
 
-  // The dump goes through a pipe, counted as it comes; the child's peak
-  // resident size comes from wait4.
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  std::string work = dir.path("");
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (dup2(fds[1], 1) < 0 || chdir(work.c_str()) != 0) _exit(127);
-    const char* argv[] = {"rkconv", "-dx", "huge.bnt", nullptr};
-    execv(RKCONV_BINARY, const_cast<char* const*>(argv));
-    _exit(127);
-  }
-  close(fds[1]);
+  // The dump is counted as it comes through the pipe, never kept whole;
+  // the child's peak resident size comes from its end.
   std::string expected_tail = " = " + kana + " " + kana + " " + kana + "\r\n";
   long entry_lines = 0;
   bool lines_right = true;
   std::string pending;
-  char block[1 << 16];
-  ssize_t n;
-  while ((n = read(fds[0], block, sizeof block)) > 0) {
-    pending.append(block, static_cast<std::size_t>(n));
+  ChildSetup setup;
+  setup.stdout_sink = [&](const char* bytes, std::size_t size) {
+    pending.append(bytes, size);
     std::size_t start = 0, end;
     while ((end = pending.find('\n', start)) != std::string::npos) {
       std::string line = pending.substr(start, end + 1 - start);
@@ -588,17 +454,13 @@ TEST(EdgeTables, HundredMegabyteTableIsStreamed) {
       start = end + 1;
     }
     pending.erase(0, start);
-  }
-  close(fds[0]);
-  int wstatus = 0;
-  struct rusage usage {};
-  ASSERT_EQ(pid, wait4(pid, &wstatus, 0, &usage));
-  ASSERT_TRUE(WIFEXITED(wstatus));
-  EXPECT_EQ(0, WEXITSTATUS(wstatus));
+  };
+  ChildResult r = run_rkconv(dir, {"-dx", "huge.bnt"}, setup);
+  EXPECT_EQ(0, r.status);
   EXPECT_EQ(static_cast<long>(GROUPS) * PER_GROUP, entry_lines);
   EXPECT_TRUE(lines_right);
   EXPECT_TRUE(pending.empty());
-  EXPECT_LT(usage.ru_maxrss, 32L * 1024) << "peak resident KiB";
+  EXPECT_LT(r.peak_rss_kib, 32L * 1024) << "peak resident KiB";
 #endif
 }
 

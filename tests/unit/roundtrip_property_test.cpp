@@ -6,7 +6,7 @@
 // two-byte characters (second bytes 0x5C and blanks among them), lone lead
 // bytes and other odd bytes, but none of NUL, LF, VT, FF, CR and Ctrl-Z,
 // which a text line cannot carry. The first table file is made by the
-// program's own path: either the entries go straight into the entry list
+// program's own path: either the entries go straight into a Table
 // and build_table_image lays them out, or a text written here (escaped by
 // hand, with its own spacing) is undumped. Either way the table must hold
 // exactly the generated entries before the round trip is tried.
@@ -19,21 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "captured_output.h"
 #include "command_line.h"
 #include "conversion_line.h"
 #include "dump.h"
-#include "entry_list.h"
+#include "files.h"
 #include "format.h"
-#include "output.h"
+#include "hex.h"
+#include "table.h"
+#include "table_bytes.h"
 #include "table_writer.h"
+#include "text_form.h"
 #include "undump.h"
-#include "undump_test_support.h"
-
-using undump_test::decode_table;
-using undump_test::DecodedTable;
-using undump_test::describe;
-using undump_test::read_file;
-using undump_test::TableEntry;
 
 namespace {
 
@@ -50,7 +47,7 @@ bool roma_less(const TableEntry& a, const TableEntry& b) {
       [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
 }
 
-struct Table {
+struct GeneratedTable {
   std::array<int, 256> char_attr{};
   bool builtins = false;            // the 26 built-in entries come first
   std::vector<TableEntry> entries;  // the generated ones, roma strings distinct
@@ -129,8 +126,8 @@ class Generator {
     return a;
   }
 
-  Table table(const std::vector<TableEntry>& builtin_entries) {
-    Table t;
+  GeneratedTable table(const std::vector<TableEntry>& builtin_entries) {
+    GeneratedTable t;
     const int attr_percent = pick(0, 3) * 10;
     for (int b = 0; b < 256; ++b)
       if (!(b == 0 || b == 0x0A || b == 0x0D || b == 0x1A) && chance(attr_percent))
@@ -197,7 +194,7 @@ class Generator {
   }
 
   // The table as a text table file, with its own layout and spacing.
-  std::string text(const Table& t) {
+  std::string text(const GeneratedTable& t) {
     static const char letters[] = "BMNT";
     static const int values[] = {CHAR_ATTR_B, CHAR_ATTR_M, CHAR_ATTR_N, CHAR_ATTR_T};
     std::string s = "; written by the round-trip test\n\n[Attribute]\n";
@@ -241,43 +238,47 @@ class Generator {
 
 // The built-in entries as the parser makes them, to stand in the model.
 std::vector<TableEntry> builtin_model() {
-  reset_program_state();
-  for (int i = 0; builtin_hidden_entries[i] != nullptr; ++i)
-    parse_conversion_line(builtin_hidden_entries[i]);
+  Table table;
+  for (const char* line : builtin_hidden_entries) parse_conversion_line(table, line);
   std::vector<TableEntry> out;
-  for (const ConvEntry& e : entry_list)
-    out.push_back(TableEntry{e.roma, e.conv_attr, undump_test::split_block(e.candidates)});
-  reset_program_state();
+  for (const ConvEntry& e : table.entries())
+    out.push_back(TableEntry{e.roma, e.conv_attr, block_candidates(e.candidates)});
   return out;
+}
+
+// Runs one mode in-process; status, and what it printed.
+int run(const Options& options, std::string& printed) {
+  CapturedOutput output;
+  int status = options.mode == MODE_UNDUMP ? undump_table(options) : dump_table(options);
+  printed = output.bytes();
+  return status;
 }
 
 class RoundTrip : public ::testing::Test {
  protected:
-  void SetUp() override { reset_program_state(); }
-  void TearDown() override { reset_program_state(); }
-
-  // Makes first.bnt from the table, through the entry list or a text.
-  ::testing::AssertionResult make_first(Generator& gen, const Table& t, bool through_text) {
-    reset_program_state();
+  // Makes first.bnt from the table, through a Table or a text.
+  ::testing::AssertionResult make_first(Generator& gen, const GeneratedTable& t, bool through_text) {
     if (!through_text) {
+      Table table;
       if (t.builtins)
-        for (int i = 0; builtin_hidden_entries[i] != nullptr; ++i)
-          parse_conversion_line(builtin_hidden_entries[i]);
+        for (const char* line : builtin_hidden_entries) parse_conversion_line(table, line);
       for (const TableEntry& e : t.entries)
-        append_entry(ConvEntry{e.roma, static_cast<std::uint8_t>(e.conv_attr),
-                               undump_test::candidate_block(e.candidates)});
+        table.append_entry(ConvEntry{e.roma, static_cast<std::uint8_t>(e.conv_attr),
+                                     candidate_block(e.candidates)});
       for (int b = 0; b < 256; ++b)
-        table_header.char_attr_table[b] = static_cast<std::uint8_t>(t.char_attr[b]);
-      std::vector<std::uint8_t> image;
-      build_table_image(image);
+        table.char_attr_table[b] = static_cast<std::uint8_t>(t.char_attr[b]);
+      std::vector<std::uint8_t> image = build_table_image(table);
       write_file(first, std::string(image.begin(), image.end()));
       return ::testing::AssertionSuccess();
     }
     write_file(source, gen.text(t));
-    run_options = MODE_UNDUMP | (t.builtins ? 0 : OPT_HIDDEN);
-    CapturedOutput output;
-    int status = undump_table(source.c_str(), first.c_str());
-    std::string printed = output.bytes();
+    Options options;
+    options.mode = MODE_UNDUMP;
+    options.hidden = !t.builtins;
+    options.txtfile = source.c_str();
+    options.bntfile = first.c_str();
+    std::string printed;
+    int status = run(options, printed);
     if (status != 0 || !printed.empty())
       return ::testing::AssertionFailure() << "the written text did not undump cleanly: "
                                            << as_hex(printed);
@@ -292,7 +293,7 @@ class RoundTrip : public ::testing::Test {
 };
 
 // The entries of the first table must be the generated ones, sorted.
-::testing::AssertionResult holds(const DecodedTable& d, const Table& t,
+::testing::AssertionResult holds(const DecodedTable& d, const GeneratedTable& t,
                                  const std::vector<TableEntry>& builtins) {
   if (!d.error.empty()) return ::testing::AssertionFailure() << "first table: " << d.error;
   std::vector<TableEntry> want = t.entries;
@@ -338,7 +339,7 @@ TEST_F(RoundTrip, DumpThenUndumpGivesBackTheSameTable) {
   for (int n = 0; n < tables && failures < 5; ++n) {
     const unsigned seed = first_seed + static_cast<unsigned>(n);
     Generator gen(seed);
-    const Table t = gen.table(builtins);
+    const GeneratedTable t = gen.table(builtins);
     const bool through_text = n % 2 == 1;
     SCOPED_TRACE("seed " + std::to_string(seed) + (through_text ? ", made from text" : ""));
 
@@ -351,27 +352,20 @@ TEST_F(RoundTrip, DumpThenUndumpGivesBackTheSameTable) {
       continue;
     }
 
-    reset_program_state();
-    run_options = MODE_DUMP | OPT_HIDDEN;
-    std::FILE* text = std::fopen(dumped.c_str(), "wb");
-    ASSERT_NE(nullptr, text);
-    set_output(text);
-    int dump_status = dump_table(first.c_str());
-    bool flushed = out_flush();
-    set_output(stdout);
-    std::fclose(text);
-    ASSERT_EQ(0, dump_status);
-    ASSERT_TRUE(flushed);
+    Options dump;
+    dump.hidden = true;
+    dump.bntfile = first.c_str();
+    std::string text;
+    ASSERT_EQ(0, run(dump, text));
+    write_file(dumped, text);
 
-    reset_program_state();
-    run_options = MODE_UNDUMP | OPT_HIDDEN;
-    int undump_status;
+    Options undump;
+    undump.mode = MODE_UNDUMP;
+    undump.hidden = true;
+    undump.txtfile = dumped.c_str();
+    undump.bntfile = second.c_str();
     std::string printed;
-    {
-      CapturedOutput output;
-      undump_status = undump_table(dumped.c_str(), second.c_str());
-      printed = output.bytes();
-    }
+    const int undump_status = run(undump, printed);
     const std::string second_bytes = read_file(second);
     if (undump_status != 0 || !printed.empty() || first_bytes != second_bytes) {
       ADD_FAILURE() << "status " << undump_status << ", printed [" << as_hex(printed) << "], "

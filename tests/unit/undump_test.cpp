@@ -1,10 +1,10 @@
 // undump_test.cpp - undump_table run in-process on files in a scratch
-// directory: what it prints (Shift-JIS written out as hex) and the bytes of
-// the table file it leaves, read back by hand.
+// directory: what it prints (the catalogue's texts, as printed) and the bytes
+// of the table file it leaves, read back by the tests' own decoder.
 #include "undump.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -14,69 +14,36 @@
 #include <thread>
 #include <vector>
 
+#include "captured_output.h"
 #include "command_line.h"
-#include "undump_test_support.h"
-
-using undump_test::decode_table;
-using undump_test::DecodedTable;
-using undump_test::read_file;
+#include "expected_text.h"
+#include "files.h"
+#include "hex.h"
+#include "messages.h"
+#include "platform.h"
+#include "process_state.h"
+#include "table_bytes.h"
 
 namespace {
 
-// Texts converted from their Japanese with iconv.
-const std::string ERR = hex_text("45 52 52 3a 20");                    // ERR:
-const std::string LINE = hex_text("8d 73 3a 20");                      // 行:
-const std::string CANNOT_OPEN =                                   // がオープンできません
-    hex_text("82 aa 83 49 81 5b 83 76 83 93 82 c5 82 ab 82 dc 82 b9 82 f1");
-const std::string CANNOT_CREATE =                                 // が作成できません
-    hex_text("82 aa 8d ec 90 ac 82 c5 82 ab 82 dc 82 b9 82 f1");
-const std::string WRITE_FAILED =                                  // への書き出しに失敗しました
-    hex_text("82 d6 82 cc 8f 91 82 ab 8f 6f 82 b5 82 c9 8e b8 94 73 82 b5 82 dc 82 b5 82 bd");
-const std::string READ_DONE =                                     // の読み込みを終了しました
-    hex_text("82 cc 93 c7 82 dd 8d 9e 82 dd 82 f0 8f 49 97 b9 82 b5 82 dc 82 b5 82 bd");
-const std::string NO_ATTRIBUTES =  // INF: 属性項目がありません; 標準の文字属性を設定します
-    hex_text("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1 3b 20 95 57"
-        "8f 80 82 cc 95 b6 8e 9a 91 ae 90 ab 82 f0 90 dd 92 e8 82 b5 82 dc 82 b7 0d 0a");
-const std::string ATTR_COUNT =  // INF: 属性項目数 =
-    hex_text("49 4e 46 3a 20 91 ae 90 ab 8d 80 96 da 90 94 20 3d 20");
-const std::string CONV_COUNT =  // INF: 変換項目数 =
-    hex_text("49 4e 46 3a 20 95 cf 8a b7 8d 80 96 da 90 94 20 3d 20");
-const std::string TABLE_SIZE =  // , 変換表サイズ =
-    hex_text("2c 20 95 cf 8a b7 95 5c 83 54 83 43 83 59 20 3d 20");
-const std::string IGNORED =  // INF: 以降の変換項目は無視されます
-    hex_text("49 4e 46 3a 20 88 c8 8d 7e 82 cc 95 cf 8a b7 8d 80 96 da 82 cd 96 b3 8e 8b 82 b3 82 ea"
-        "82 dc 82 b7 0d 0a");
-const std::string CREATED = hex_text("82 f0 8d ec 90 ac 82 b5 82 dc 82 b5 82 bd");  // を作成しました
-const std::string INF = hex_text("49 4e 46 3a 20");                               // INF:
+// The options of a run besides the mode: -x and -v.
+constexpr int X = 1;
+constexpr int V = 2;
 
-// Messages of the line errors.
-const std::string LINE_TOO_LONG =  // 行の長さが上限(4KB)を超えています
-    hex_text("8d 73 82 cc 92 b7 82 b3 82 aa 8f e3 8c c0 28 34 4b 42 29 82 f0 92 b4 82 a6 82 c4 82 a2"
-        "82 dc 82 b7");
-const std::string REDEFINED =  // 項目が再定義されています
-    hex_text("8d 80 96 da 82 aa 8d c4 92 e8 8b 60 82 b3 82 ea 82 c4 82 a2 82 dc 82 b7");
-const std::string NO_EQUALS =  // 区切り文字の = がありません
-    hex_text("8b e6 90 d8 82 e8 95 b6 8e 9a 82 cc 20 3d 20 82 aa 82 a0 82 e8 82 dc 82 b9 82 f1");
-const std::string BAD_ATTRIBUTE =  // 属性の指定が正しくありません
-    hex_text("91 ae 90 ab 82 cc 8e 77 92 e8 82 aa 90 b3 82 b5 82 ad 82 a0 82 e8 82 dc 82 b9 82 f1");
-const std::string TABLE_TOO_LARGE =  // 変換表のサイズが上限(32KB)を超えました
-    hex_text("95 cf 8a b7 95 5c 82 cc 83 54 83 43 83 59 82 aa 8f e3 8c c0 28 33 32 4b 42 29 82 f0 92"
-        "b4 82 a6 82 dc 82 b5 82 bd");
-
-std::string line_error(long line, const std::string& message) {
-  return ERR + std::to_string(line) + LINE + message + "\r\n";
+std::string line_error(long line, const char* message) {
+  return as_printed(TXT_ERR_LINE, line, message);
 }
 
 // The -v summary after reading, without the line that ends a run.
 std::string summary(const std::string& txt, bool no_header, int attrs, int convs, int size) {
-  std::string s = INF + txt + READ_DONE + "\r\n";
-  if (no_header) s += NO_ATTRIBUTES;
-  s += ATTR_COUNT + std::to_string(attrs) + "\r\n";
-  s += CONV_COUNT + std::to_string(convs) + TABLE_SIZE + std::to_string(size) + "\r\n";
+  std::string s = as_printed(TXT_INF_READ_DONE, txt.c_str());
+  if (no_header) s += as_printed(TXT_INF_NO_ATTRIBUTES);
+  s += as_printed(TXT_INF_ATTR_COUNT, attrs);
+  s += as_printed(TXT_INF_CONV_COUNT, convs, static_cast<unsigned>(size));
   return s;
 }
 
-std::string created(const std::string& bnt) { return INF + bnt + CREATED + "\r\n"; }
+std::string created(const std::string& bnt) { return as_printed(TXT_INF_CREATED, bnt.c_str()); }
 
 struct Outcome {
   int status = -1;
@@ -86,17 +53,18 @@ struct Outcome {
 
 class Undump : public ::testing::Test {
  protected:
-  void SetUp() override { reset_program_state(); }
-  void TearDown() override { reset_program_state(); }
-
-  // Undumps txtfile into bntfile with the options given, from a fresh state.
-  Outcome run(RunOptions flags, const std::string& txtfile, const std::string& bntfile) {
-    reset_program_state();
-    run_options = MODE_UNDUMP | flags;
+  // Undumps txtfile into bntfile with the options given.
+  Outcome run(int flags, const std::string& txtfile, const std::string& bntfile) {
+    Options options;
+    options.mode = MODE_UNDUMP;
+    options.hidden = (flags & X) != 0;
+    options.verbose = (flags & V) != 0;
+    options.txtfile = txtfile.c_str();
+    options.bntfile = bntfile.c_str();
     Outcome r;
     {
       CapturedOutput output;
-      r.status = undump_table(txtfile.c_str(), bntfile.c_str());
+      r.status = undump_table(options);
       r.printed = output.bytes();
     }
     r.table = read_file(bntfile);
@@ -104,7 +72,7 @@ class Undump : public ::testing::Test {
   }
 
   // Writes text as in.txt and undumps it into out.bnt.
-  Outcome run_text(const std::string& text, RunOptions flags = OPT_HIDDEN) {
+  Outcome run_text(const std::string& text, int flags = X) {
     write_file(txt, text);
     return run(flags, txt, bnt);
   }
@@ -123,20 +91,20 @@ std::vector<std::string> romas(const DecodedTable& t) {
 
 TEST_F(Undump, EmptyFile) {
   const struct {
-    RunOptions flags;
+    int flags;
     std::size_t file_size;
     int convs;
   } cases[] = {
       {0, 1188, 26},          // the 26 built-in entries, 388 bytes
-      {OPT_HIDDEN, 802, 0},   // the leading empty group alone
+      {X, 802, 0},   // the leading empty group alone
   };
   for (const auto& c : cases) {
-    Outcome r = run_text("", c.flags | OPT_VERBOSE);
+    Outcome r = run_text("", c.flags | V);
     EXPECT_EQ(0, r.status);
     ASSERT_EQ(c.file_size, r.table.size());
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error);
-    EXPECT_EQ(undump_test::default_char_attr(), t.char_attr);
+    EXPECT_EQ(default_char_attr(), t.char_attr);
     EXPECT_EQ(static_cast<std::size_t>(c.convs), t.entries.size());
     const int size = static_cast<int>(c.file_size) - 800;
     EXPECT_EQ(size, t.table_size);
@@ -149,15 +117,15 @@ TEST_F(Undump, EmptyFile) {
 }
 
 TEST_F(Undump, CommentsAndBlankLinesAloneAreAnEmptyText) {
-  Outcome empty = run_text("", OPT_HIDDEN | OPT_VERBOSE);
-  Outcome r = run_text("; comment\n\n   \n\t; another\n \t \n;", OPT_HIDDEN | OPT_VERBOSE);
+  Outcome empty = run_text("", X | V);
+  Outcome r = run_text("; comment\n\n   \n\t; another\n \t \n;", X | V);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(as_hex(empty.printed), as_hex(r.printed));
   EXPECT_EQ(as_hex(empty.table), as_hex(r.table));
 }
 
 TEST_F(Undump, AttributeHeaderWithoutLinesClearsAllAttributes) {
-  Outcome r = run_text("[Attribute]\n", OPT_HIDDEN | OPT_VERBOSE);
+  Outcome r = run_text("[Attribute]\n", X | V);
   EXPECT_EQ(0, r.status);
   DecodedTable t = decode_table(r.table);
   EXPECT_EQ((std::array<int, 256>{}), t.char_attr);
@@ -185,13 +153,13 @@ TEST_F(Undump, TableSizeLimit) {
     text += "a = q\n";          // 133: a malformed attribute line is still reported
     text += "[Conversion]\n";   // 134
     text += "c =\n";            // 135: would fit, but is skipped
-    Outcome r = run_text(text, OPT_HIDDEN | OPT_VERBOSE);
+    Outcome r = run_text(text, X | V);
     EXPECT_EQ(0, r.status);
     const int size = c.fits ? 32767 : 32644;
     const int convs = c.fits ? 129 : 128;
-    std::string expected = line_error(c.fits ? 130 : 129, TABLE_TOO_LARGE) + IGNORED +
-                           line_error(133, BAD_ATTRIBUTE) + summary(txt, false, 0, convs, size) +
-                           created(bnt);
+    std::string expected = line_error(c.fits ? 130 : 129, TXT_MSG_TABLE_TOO_LARGE) +
+                           as_printed(TXT_INF_IGNORED) + line_error(133, TXT_MSG_BAD_ATTRIBUTE) +
+                           summary(txt, false, 0, convs, size) + created(bnt);
     EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << "m = " << c.m;
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error) << "m = " << c.m;
@@ -241,8 +209,8 @@ TEST_F(Undump, LineLengthLimit) {
     Outcome r = run_text(c.line + c.end + (last ? "" : "ka\n"));
     std::string label = "length " + std::to_string(c.line.size()) + " end " + as_hex(c.end);
     EXPECT_EQ(0, r.status) << label;
-    std::string expected = c.too_long ? line_error(1, LINE_TOO_LONG) : "";
-    if (!last) expected += line_error(2, NO_EQUALS);
+    std::string expected = c.too_long ? line_error(1, TXT_MSG_LINE_TOO_LONG) : "";
+    if (!last) expected += line_error(2, TXT_MSG_NO_EQUALS);
     EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << label;
     DecodedTable t = decode_table(r.table);
     ASSERT_EQ("", t.error) << label;
@@ -261,13 +229,13 @@ TEST_F(Undump, CrLfReadsAsLf) {
       "ka = again\nsa =\nbroken\n";
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  Outcome lf = run_text(text, OPT_VERBOSE);
-  Outcome cr = run_text(crlf, OPT_VERBOSE);
+  Outcome lf = run_text(text, V);
+  Outcome cr = run_text(crlf, V);
   EXPECT_EQ(as_hex(lf.printed), as_hex(cr.printed));
   EXPECT_EQ(as_hex(lf.table), as_hex(cr.table));
   // And the lines were read as meant: three errors with their numbers.
-  EXPECT_EQ(as_hex(line_error(6, BAD_ATTRIBUTE) + line_error(10, REDEFINED) +
-                   line_error(12, NO_EQUALS) + summary(txt, false, 2, 28, 388 + 19 + 11) +
+  EXPECT_EQ(as_hex(line_error(6, TXT_MSG_BAD_ATTRIBUTE) + line_error(10, TXT_MSG_REDEFINED) +
+                   line_error(12, TXT_MSG_NO_EQUALS) + summary(txt, false, 2, 28, 388 + 19 + 11) +
                    created(bnt)),
             as_hex(lf.printed));
 }
@@ -294,8 +262,8 @@ TEST_F(Undump, CtrlZEndsTheText) {
       {"[Attribute]\x1a\n", "[Attribute]"},
   };
   for (const auto& c : cases) {
-    Outcome r = run_text(c.text, OPT_VERBOSE);
-    Outcome expected = run_text(c.same_as, OPT_VERBOSE);
+    Outcome r = run_text(c.text, V);
+    Outcome expected = run_text(c.same_as, V);
     EXPECT_EQ(as_hex(expected.printed), as_hex(r.printed)) << as_hex(c.text);
     EXPECT_EQ(as_hex(expected.table), as_hex(r.table)) << as_hex(c.text);
   }
@@ -309,19 +277,19 @@ TEST_F(Undump, SectionHeaders) {
     std::vector<std::string> romas;
   } cases[] = {
       // Not headers: read as lines of the section in force.
-      {"[Attribute] \n", line_error(1, NO_EQUALS), {{'k', 0x01}}, {}},
-      {"[Attribute];x\n", line_error(1, NO_EQUALS), {{'k', 0x01}}, {}},
-      {"[attribute]\n", line_error(1, NO_EQUALS), {{'k', 0x01}}, {}},
+      {"[Attribute] \n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
+      {"[Attribute];x\n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
+      {"[attribute]\n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
       {"[Attribute]x = y\n", "", {{'k', 0x01}}, {"[Attribute]x"}},
-      {"[Attribute]\n[Attribute] ;c\n", line_error(2, NO_EQUALS), {{'k', 0}}, {}},
-      {"[Attribute]\n[Conversion] \n", line_error(2, NO_EQUALS), {{'k', 0}}, {}},
+      {"[Attribute]\n[Attribute] ;c\n", line_error(2, TXT_MSG_NO_EQUALS), {{'k', 0}}, {}},
+      {"[Attribute]\n[Conversion] \n", line_error(2, TXT_MSG_NO_EQUALS), {{'k', 0}}, {}},
       // Headers after blanks; the first [Attribute] clears the defaults.
       {" \t[Attribute]\nq = B\n", "", {{'q', 0x08}, {'k', 0}}, {}},
       // Lines before any header are conversion lines.
       {"a = x\n[Attribute]\nb = N\n", "", {{'b', 0x02}, {'k', 0}}, {"a"}},
       // Two attribute sections add up; the second does not clear the first.
       {"[Attribute]\na = B\n[Conversion]\nx = y\n[Attribute]\nb = M\na = T\n",
-       line_error(7, REDEFINED),
+       line_error(7, TXT_MSG_REDEFINED),
        {{'a', 0x08}, {'b', 0x04}, {'k', 0}},
        {"x"}},
       {"[Conversion]\n[Attribute]\nk = N\n[Attribute]\n[Conversion]\nk = x\n", "",
@@ -342,16 +310,16 @@ TEST_F(Undump, SectionHeaders) {
 TEST_F(Undump, BuiltinRomaStringsAreTakenWithoutX) {
   const std::string line = "\xb6\xde = x\n";  // ｶﾞ, a built-in roma string
   Outcome without = run_text(line, 0);
-  EXPECT_EQ(as_hex(line_error(1, REDEFINED)), as_hex(without.printed));
+  EXPECT_EQ(as_hex(line_error(1, TXT_MSG_REDEFINED)), as_hex(without.printed));
   EXPECT_EQ(26u, decode_table(without.table).entries.size());
-  Outcome with = run_text(line, OPT_HIDDEN);
+  Outcome with = run_text(line, X);
   EXPECT_EQ("", with.printed);
   ASSERT_EQ(1u, decode_table(with.table).entries.size());
 }
 
 TEST_F(Undump, NulEndsWhatTheParsersSee) {
   Outcome r = run_text(std::string("a = x\0y z\n\0ka\nb = w\0\0\nka\n", 25));
-  EXPECT_EQ(as_hex(line_error(4, NO_EQUALS)), as_hex(r.printed));
+  EXPECT_EQ(as_hex(line_error(4, TXT_MSG_NO_EQUALS)), as_hex(r.printed));
   DecodedTable t = decode_table(r.table);
   ASSERT_EQ(2u, t.entries.size());
   EXPECT_EQ(std::vector<std::string>({"x"}), t.entries[0].candidates);
@@ -361,7 +329,7 @@ TEST_F(Undump, NulEndsWhatTheParsersSee) {
 TEST_F(Undump, LineNumbersPastSixteenBits) {
   for (long line : {32767L, 32768L, 40000L, 65536L, 70000L}) {
     Outcome r = run_text(std::string(static_cast<std::size_t>(line - 1), '\n') + "ka\n");
-    EXPECT_EQ(as_hex(line_error(line, NO_EQUALS)), as_hex(r.printed)) << line;
+    EXPECT_EQ(as_hex(line_error(line, TXT_MSG_NO_EQUALS)), as_hex(r.printed)) << line;
   }
 }
 
@@ -371,9 +339,9 @@ TEST_F(Undump, TextThatCannotBeReadTouchesNoOutput) {
   for (const std::string& name : {dir.path("missing.txt"), sub}) {
     // An existing table stays as it was.
     write_file(bnt, "old table");
-    Outcome r = run(OPT_VERBOSE, name, bnt);
+    Outcome r = run(V, name, bnt);
     EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(as_hex(ERR + name + CANNOT_OPEN + "\r\n"), as_hex(r.printed)) << name;
+    EXPECT_EQ(as_hex(as_printed(TXT_ERR_OPEN, name.c_str())), as_hex(r.printed)) << name;
     EXPECT_EQ("old table", r.table) << name;
     // And none is created.
     std::filesystem::remove(bnt);
@@ -389,9 +357,9 @@ TEST_F(Undump, NoOutputFileCanBeCreated) {
   std::filesystem::create_directory(sub);
   write_file(txt, "a = x\n");
   for (const std::string& name : {dir.path("no/such/out.bnt"), sub, sub + "/"}) {
-    Outcome r = run(OPT_HIDDEN, txt, name);
+    Outcome r = run(X, txt, name);
     EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(as_hex(ERR + name + CANNOT_CREATE + "\r\n"), as_hex(r.printed)) << name;
+    EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, name.c_str())), as_hex(r.printed)) << name;
     EXPECT_TRUE(std::filesystem::is_directory(sub));
     EXPECT_TRUE(std::filesystem::is_empty(sub));
     EXPECT_EQ(std::vector<std::string>({"in.txt", "sub"}), dir.names()) << name;
@@ -400,7 +368,7 @@ TEST_F(Undump, NoOutputFileCanBeCreated) {
 
 TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
   write_file(txt, "a = x\n");
-  Outcome expected = run(OPT_HIDDEN, txt, bnt);
+  Outcome expected = run(X, txt, bnt);
   std::filesystem::remove(bnt);
   std::filesystem::create_directory(dir.path("sub"));
   const struct {
@@ -420,7 +388,7 @@ TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
     std::filesystem::remove(dir.path("sub/real.bnt"));
     if (c.target_exists) write_file(target, "old table");
     std::filesystem::create_symlink(c.link_to, link);
-    Outcome r = run(OPT_HIDDEN, txt, link);
+    Outcome r = run(X, txt, link);
     EXPECT_EQ(0, r.status) << c.link_to;
     EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.link_to;
     EXPECT_EQ(c.link_to, std::filesystem::read_symlink(link).string());
@@ -434,18 +402,20 @@ TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
 }
 
 // A write that falls short: the temporary file goes, an existing table stays.
+// The process ignores the signal of the file-size limit as main does.
 TEST_F(Undump, FailedWriteKeepsTheOldTable) {
+  ignore_file_size_signal();
   write_file(txt, "a = x\n");
   for (bool existing : {true, false}) {
     std::filesystem::remove(bnt);
     if (existing) write_file(bnt, "old table");
     Outcome r;
     {
-      undump_test::FileSizeLimit cap(805);  // the header fits, the table does not
-      r = run(OPT_HIDDEN | OPT_VERBOSE, txt, bnt);
+      FileSizeLimit cap(805);  // the header fits, the table does not
+      r = run(X | V, txt, bnt);
     }
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(as_hex(summary(txt, true, 42, 1, 2 + 13) + ERR + bnt + WRITE_FAILED + "\r\n"),
+    EXPECT_EQ(as_hex(summary(txt, true, 42, 1, 2 + 13) + as_printed(TXT_ERR_WRITE, bnt.c_str())),
               as_hex(r.printed));
     if (existing) {
       EXPECT_EQ("old table", read_file(bnt));
@@ -460,13 +430,13 @@ TEST_F(Undump, DeviceIsWrittenInPlaceAndKept) {
   struct stat st;
   if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
   write_file(txt, "a = x\n");
-  Outcome full = run(OPT_HIDDEN, txt, "/dev/full");
+  Outcome full = run(X, txt, "/dev/full");
   EXPECT_EQ(1, full.status);
-  EXPECT_EQ(as_hex(ERR + "/dev/full" + WRITE_FAILED + "\r\n"), as_hex(full.printed));
+  EXPECT_EQ(as_hex(as_printed(TXT_ERR_WRITE, "/dev/full")), as_hex(full.printed));
   ASSERT_EQ(0, ::stat("/dev/full", &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 
-  Outcome null = run(OPT_HIDDEN, txt, "/dev/null");
+  Outcome null = run(X, txt, "/dev/null");
   EXPECT_EQ(0, null.status);
   EXPECT_EQ("", null.printed);
   ASSERT_EQ(0, ::stat("/dev/null", &st));
@@ -486,19 +456,14 @@ TEST_F(Undump, FifoIsWrittenInPlaceAndKept) {
     while ((n = std::fread(block, 1, sizeof block, f)) > 0) received.append(block, n);
     std::fclose(f);
   });
-  reset_program_state();
-  run_options = MODE_UNDUMP | OPT_HIDDEN;
-  int status;
-  {
-    CapturedOutput output;
-    status = undump_table(txt.c_str(), fifo.c_str());
-  }
+  Outcome r = run(X, txt, fifo);
   // Should the FIFO have been replaced, the reader would wait for a writer
   // for ever: open and close it once as a writer so that the test ends.
   int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   if (unblock >= 0) ::close(unblock);
   reader.join();
-  EXPECT_EQ(0, status);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.printed);
   EXPECT_EQ(802u, received.size());
   EXPECT_EQ("", decode_table(received).error);
   struct stat st;
@@ -525,8 +490,8 @@ TEST_F(Undump, ModeOfTheTableFile) {
     }
     Outcome r;
     {
-      undump_test::Umask mask(c.umask);
-      r = run(OPT_HIDDEN, txt, bnt);
+      Umask mask(c.umask);
+      r = run(X, txt, bnt);
     }
     EXPECT_EQ(0, r.status);
     struct stat st;

@@ -1,0 +1,95 @@
+// table_test.cpp - the entry list, its duplicate index and the per-first-byte
+// counts must stay in step through append and drop; a new table starts with
+// the default character attributes and the size of an empty table, and two
+// tables never share anything.
+#include "table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "conversion_line.h"
+#include "format.h"
+
+namespace {
+
+ConvEntry entry(const std::string& roma) { return ConvEntry{roma, 0, std::string(1, '\0')}; }
+
+TEST(Table, StartsWithTheDefaultsAndNoEntries) {
+  Table table;
+  EXPECT_EQ(0, std::memcmp(header_template.char_attr_table, table.char_attr_table, 256));
+  EXPECT_FALSE(table.attributes_cleared);
+  EXPECT_EQ(0, table.attribute_count);
+  EXPECT_EQ(2, table.size);
+  EXPECT_EQ(0u, table.entry_count());
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(0, table.first_byte_count(static_cast<unsigned char>(b)));
+}
+
+TEST(Table, AppendKeepsOrderIndexAndCounts) {
+  Table table;
+  table.append_entry(entry("b"));
+  table.append_entry(entry("ab"));
+  table.append_entry(entry("\xff"));
+  table.append_entry(entry("a"));
+  ASSERT_EQ(4u, table.entry_count());
+  EXPECT_EQ("b", table.entries()[0].roma);
+  EXPECT_EQ("ab", table.entries()[1].roma);
+  EXPECT_EQ("a", table.entries()[3].roma);
+  EXPECT_TRUE(table.has_entry("ab"));
+  EXPECT_TRUE(table.has_entry("\xff"));
+  EXPECT_FALSE(table.has_entry("abc"));
+  EXPECT_FALSE(table.has_entry(""));
+  EXPECT_EQ(2, table.first_byte_count('a'));
+  EXPECT_EQ(1, table.first_byte_count('b'));
+  EXPECT_EQ(1, table.first_byte_count(0xFF));  // indexed as an unsigned byte
+}
+
+TEST(Table, DropLastEntryTakesBackOnlyTheNewest) {
+  Table table;
+  table.drop_last_entry();  // nothing to drop
+  EXPECT_EQ(0u, table.entry_count());
+
+  table.append_entry(entry("ka"));
+  table.append_entry(entry("ki"));
+  table.drop_last_entry();
+  ASSERT_EQ(1u, table.entry_count());
+  EXPECT_EQ("ka", table.entries()[0].roma);
+  EXPECT_FALSE(table.has_entry("ki"));
+  EXPECT_TRUE(table.has_entry("ka"));
+  EXPECT_EQ(1, table.first_byte_count('k'));
+  // The dropped roma string may come again, and the parser sees its group
+  // as it is now.
+  EXPECT_EQ(12, parse_conversion_line(table, "ki = x"));
+  table.drop_last_entry();
+  table.drop_last_entry();
+  EXPECT_EQ(0, table.first_byte_count('k'));
+  EXPECT_EQ(14, parse_conversion_line(table, "ki = x"));  // opens the group again
+}
+
+TEST(Table, DropAfterGrowthLeavesTheRestIndexed) {
+  Table table;
+  for (int i = 0; i < 4000; ++i) table.append_entry(entry("k" + std::to_string(i)));
+  table.drop_last_entry();
+  EXPECT_EQ(3999u, table.entry_count());
+  EXPECT_FALSE(table.has_entry("k3999"));
+  EXPECT_TRUE(table.has_entry("k3998"));
+  EXPECT_TRUE(table.has_entry("k1234"));
+  EXPECT_EQ("k0", table.entries().front().roma);
+  EXPECT_EQ("k3998", table.entries().back().roma);
+  EXPECT_EQ(3999, table.first_byte_count('k'));
+}
+
+TEST(Table, TwoTablesShareNothing) {
+  Table first;
+  Table second;
+  ASSERT_EQ(10, parse_conversion_line(first, "a ="));
+  first.char_attr_table[unsigned{'a'}] = CHAR_ATTR_T;
+  EXPECT_FALSE(second.has_entry("a"));
+  EXPECT_EQ(0, second.first_byte_count('a'));
+  EXPECT_EQ(0, second.char_attr_table[unsigned{'a'}]);
+  // The same line is new to the second table: it opens its group there too.
+  EXPECT_EQ(10, parse_conversion_line(second, "a ="));
+}
+
+}  // namespace
