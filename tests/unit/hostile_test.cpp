@@ -227,14 +227,26 @@ TEST(LostStandardOutput, EndsWithStatusOneAndSaysSoOnStderr) {
 
   const std::vector<std::string> cases[] = {
       {"-d", "small.bnt"}, {"-dx", "small.bnt"}, {"-dx", "big.bnt"}, {"-uv", "in.txt", "o.bnt"}};
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0] + " " + args[1]);
-    ChildSetup setup;
-    setup.stdout_path = "/dev/full";
-    ChildResult r = run_rkconv(dir, args, setup);
-    EXPECT_EQ(1, r.status);
-    // Standard error takes the text as it is: no CR LF there.
-    EXPECT_EQ(as_hex(TXT_ERR_STDOUT), as_hex(r.err));
+  // The message is for the person at the terminal: UTF-8 when the locale's
+  // character set is, Shift-JIS otherwise. No CR LF on standard error.
+  const struct {
+    std::vector<std::string> environment;
+    const char* message;
+  } locales[] = {{{"LANG=C"}, TXT_STDERR_LOST_OUTPUT},
+                 {{"LANG=ja_JP.SJIS"}, TXT_STDERR_LOST_OUTPUT},
+                 {{"LANG=ja_JP.UTF-8"}, TXT_STDERR_LOST_OUTPUT_UTF8},
+                 {{"LANG=C", "LC_ALL=C.utf8"}, TXT_STDERR_LOST_OUTPUT_UTF8},
+                 {{"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.eucJP"}, TXT_STDERR_LOST_OUTPUT}};
+  for (const auto& locale : locales) {
+    for (const auto& args : cases) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " with " + locale.environment.back());
+      ChildSetup setup;
+      setup.stdout_path = "/dev/full";
+      setup.environment = locale.environment;
+      ChildResult r = run_rkconv(dir, args, setup);
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(as_hex(locale.message), as_hex(r.err));
+    }
   }
 }
 
