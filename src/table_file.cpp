@@ -63,11 +63,17 @@ bool TableFile::open(const char* name, const FileIdentity& source) {
 }
 
 bool TableFile::write(const void* data, std::size_t size) {
-  return fd_ >= 0 && write_all(fd_, data, size);
+  if (fd_ < 0 || write_failed_ || !write_all(fd_, data, size)) write_failed_ = true;
+  return !write_failed_;
 }
 
 bool TableFile::commit() {
   if (fd_ < 0) return false;
+  // A short file must never replace the old table.
+  if (write_failed_) {
+    abandon();
+    return false;
+  }
   if (temporary_.empty()) {
     bool ok = close_file(fd_);
     fd_ = -1;
@@ -88,6 +94,7 @@ bool TableFile::commit() {
 }
 
 void TableFile::abandon() {
+  write_failed_ = false;
   if (fd_ >= 0) {
     if (temporary_.empty())
       close_file(fd_);

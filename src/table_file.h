@@ -28,18 +28,20 @@ class TableFile {
   // read) under whatever name, or one whose owner and permission bits cannot
   // be carried over. Nothing is written then.
   bool open(const char* name, const FileIdentity& source = FileIdentity());
-  // False when a write failed or fell short.
+  // False when a write failed or fell short; every later write and the
+  // commit then fail too.
   bool write(const void* data, std::size_t size);
   // Flushes the data to disk, closes, puts the new file in place of the
-  // target and flushes its directory. False when any of this failed; the
-  // temporary file is gone then, and the target is as it was unless only
-  // the directory's flush failed.
+  // target and flushes its directory. False when any of this failed, or a
+  // write did; the temporary file is gone then, and the target is as it was
+  // unless only the directory's flush failed.
   bool commit();
 
  private:
   void abandon();
 
   int fd_ = -1;
+  bool write_failed_ = false;
   std::string target_;
   std::string temporary_;  // empty when writing in place
 };

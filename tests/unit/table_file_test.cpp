@@ -91,22 +91,27 @@ TEST(TableFile, ShortWriteKeepsTheOldTable) {
       TempDir dir;
       const std::string target = dir.path("out.bnt");
       if (existing) write_file(target, OLD_TABLE);
-      bool written;
-      {
-        FileSizeLimit cap(limit);
-        TableFile file;
-        ASSERT_TRUE(file.open(target.c_str()));
-        // As undump does it: no commit after a failed write; the object
-        // abandons the temporary file when it goes.
-        written = file.write(bytes.data(), 800) &&
-                  file.write(bytes.data() + 800, bytes.size() - 800) && file.commit();
+      for (bool commit_anyway : {false, true}) {
+        if (existing) write_file(target, OLD_TABLE);
+        bool written;
+        {
+          FileSizeLimit cap(limit);
+          TableFile file;
+          ASSERT_TRUE(file.open(target.c_str()));
+          // As undump does it, no commit after a failed write: the object
+          // abandons the temporary file when it goes. A caller that commits
+          // all the same must not get the short file in place either.
+          written = file.write(bytes.data(), 800);
+          written = file.write(bytes.data() + 800, bytes.size() - 800) && written;
+          if (written || commit_anyway) written = file.commit() && written;
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(existing ? std::vector<std::string>{"out.bnt"} : std::vector<std::string>{},
+                  dir.names());
+        if (existing) {
+          EXPECT_EQ(OLD_TABLE, read_file(target));
+        }
       }
-      EXPECT_FALSE(written);
-      EXPECT_EQ(existing ? std::vector<std::string>{"out.bnt"} : std::vector<std::string>{},
-                dir.names());
-      if (existing) {
-      EXPECT_EQ(OLD_TABLE, read_file(target));
-    }
     }
   }
   // At the limit exactly, the table goes through.
