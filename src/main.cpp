@@ -1,5 +1,6 @@
 // main.cpp - parse the command line, run one mode, end with its status. Only
 // main ends the process; the modes and the parser report back to it.
+#include <csignal>
 #include <cstdio>
 
 #include "command_line.h"
@@ -10,6 +11,12 @@
 #include "undump.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // Under a file-size limit, a write past it must fail like any other failed
+  // write (the table is abandoned, the message printed, status 1), not kill
+  // the process by default.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   use_binary_stdout();
   set_output(stdout);
   int status = 0;
