@@ -165,7 +165,8 @@ Bytes hex_bytes(const Block& b, const Sources& s, int depth) {
 // The lines of a shared text, parts/NAME.txt, without the file's last line end.
 std::vector<std::string> part_lines(const std::string& name, const Sources& s, int line) {
   std::ifstream in(s.parts_dir + "/" + name + ".txt", std::ios::binary);
-  if (!in) fail(s, line, "no define " + name + " in this file and no " + name + ".txt in " + s.parts_dir);
+  if (!in)
+    fail(s, line, "no define " + name + " in this file and no " + name + ".txt in " + s.parts_dir);
   std::ostringstream ss;
   ss << in.rdbuf();
   std::string text = ss.str();
@@ -285,16 +286,20 @@ Bytes text_bytes(const Block& b, const Sources& s, int depth) {
 
 Bytes bytes_of(const Block& b, const Sources& s, int depth) {
   switch (b.kind) {
-    case BlockKind::Hex: return hex_bytes(b, s, depth);
+    case BlockKind::Hex:
+      return hex_bytes(b, s, depth);
     case BlockKind::ShiftJis:
-    case BlockKind::Utf8: return text_bytes(b, s, depth);
-    case BlockKind::Empty: return "";
+    case BlockKind::Utf8:
+      return text_bytes(b, s, depth);
+    case BlockKind::Empty:
+      return "";
     case BlockKind::SameAs:
       if (depth >= kMaxDepth) fail(s, b.line, "(same as ...) chain too long");
       return bytes_of(named_block(b.same_as, s, b.line), s, depth + 1);
     case BlockKind::Absent:
     case BlockKind::Same:
-    case BlockKind::Directory: break;
+    case BlockKind::Directory:
+      break;
   }
   fail(s, b.line, "this block stands for no bytes");
 }

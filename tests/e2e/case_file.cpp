@@ -77,15 +77,17 @@ void parse_block_spec(Reader& r, int line, const std::string& spec, Block& b) {
     items.push_back(trim(spec.substr(start, comma - start)));
   items.push_back(trim(spec.substr(start)));
 
+  static const std::map<std::string, BlockKind> kinds = {{"hex", BlockKind::Hex},
+                                                         {"shift_jis", BlockKind::ShiftJis},
+                                                         {"utf-8", BlockKind::Utf8},
+                                                         {"empty", BlockKind::Empty},
+                                                         {"absent", BlockKind::Absent},
+                                                         {"same", BlockKind::Same},
+                                                         {"directory", BlockKind::Directory}};
   const std::string& kind = items[0];
-  if (kind == "hex") b.kind = BlockKind::Hex;
-  else if (kind == "shift_jis") b.kind = BlockKind::ShiftJis;
-  else if (kind == "utf-8") b.kind = BlockKind::Utf8;
-  else if (kind == "empty") b.kind = BlockKind::Empty;
-  else if (kind == "absent") b.kind = BlockKind::Absent;
-  else if (kind == "same") b.kind = BlockKind::Same;
-  else if (kind == "directory") b.kind = BlockKind::Directory;
-  else if (starts_with(kind, "same as ") && !trim(kind.substr(8)).empty()) {
+  if (kinds.count(kind)) {
+    b.kind = kinds.at(kind);
+  } else if (starts_with(kind, "same as ") && !trim(kind.substr(8)).empty()) {
     b.kind = BlockKind::SameAs;
     b.same_as = expand_raw_bytes(trim(kind.substr(8)));
   } else {
@@ -94,9 +96,10 @@ void parse_block_spec(Reader& r, int line, const std::string& spec, Block& b) {
   }
   bool text = b.kind == BlockKind::ShiftJis || b.kind == BlockKind::Utf8;
   for (size_t i = 1; i < items.size(); ++i) {
-    if (items[i] == "crlf" && text) b.crlf = true;
-    else if (items[i] == "noeol" && text) b.noeol = true;
-    else r.fail(line, "unknown option '" + items[i] + "' for a " + kind + " block");
+    bool& option = items[i] == "crlf" ? b.crlf : b.noeol;
+    if (!text || (items[i] != "crlf" && items[i] != "noeol"))
+      r.fail(line, "unknown option '" + items[i] + "' for a " + kind + " block");
+    option = true;
   }
 }
 
@@ -111,8 +114,8 @@ void check_file_name(Reader& r, int line, const std::string& name) {
   size_t start = 0;
   for (;;) {
     size_t slash = name.find('/', start);
-    std::string part = name.substr(start, slash == std::string::npos ? std::string::npos
-                                                                     : slash - start);
+    std::string part =
+        name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part.empty() || part == "." || part == "..")
       r.fail(line, "file name must stay inside the working directory: '" + name + "'");
     if (slash == std::string::npos) break;
@@ -133,16 +136,19 @@ Block read_block(Reader& r) {
 
   Block b;
   b.line = line;
-  if (what == "stdout") b.role = BlockRole::Stdout;
-  else if (what == "stderr") b.role = BlockRole::Stderr;
-  else if (what == "stdin") b.role = BlockRole::Stdin;
-  else {
+  static const std::map<std::string, BlockRole> streams = {
+      {"stdout", BlockRole::Stdout}, {"stderr", BlockRole::Stderr}, {"stdin", BlockRole::Stdin}};
+  static const std::map<std::string, BlockRole> named = {
+      {"input", BlockRole::Input}, {"expect", BlockRole::Expect}, {"define", BlockRole::Define}};
+  if (streams.count(what)) {
+    b.role = streams.at(what);
+  } else {
     size_t space = what.find(' ');
     std::string role = what.substr(0, space);
-    if (role == "input") b.role = BlockRole::Input;
-    else if (role == "expect") b.role = BlockRole::Expect;
-    else if (role == "define") b.role = BlockRole::Define;
-    else r.fail(line, "unknown block '" + what + "' (stdout, stderr, stdin, input NAME, expect NAME, define NAME)");
+    if (!named.count(role))
+      r.fail(line, "unknown block '" + what +
+                       "' (stdout, stderr, stdin, input NAME, expect NAME, define NAME)");
+    b.role = named.at(role);
     if (space == std::string::npos) r.fail(line, "'" + role + "' needs a name");
     b.name = expand_raw_bytes(trim(what.substr(space + 1)));
     if (b.name.find(' ') != std::string::npos) r.fail(line, "a block name holds no blank");
@@ -247,8 +253,7 @@ const Block* find_block(const std::vector<Block>& blocks, const std::string& nam
 void check_case(Reader& r, const CaseFile& file, const Case& c, const std::set<std::string>& seen) {
   if (!seen.count("RUN") || c.run.empty()) r.fail(c.line, "case " + c.name + " has no RUN line");
   if (!seen.count("STATUS")) r.fail(c.line, "case " + c.name + " has no STATUS line");
-  if (c.description.empty())
-    r.fail(c.line, "case " + c.name + " has no one-line '#' description");
+  if (c.description.empty()) r.fail(c.line, "case " + c.name + " has no one-line '#' description");
   if (!c.stdout_to.empty() && c.stdout_block)
     r.fail(c.stdout_block->line, "STDOUT-TO sends stdout elsewhere: it has no block to compare");
 
@@ -260,8 +265,8 @@ void check_case(Reader& r, const CaseFile& file, const Case& c, const std::set<s
       if (b.kind == k) return;
     r.fail(b.line, "this kind of block cannot stand here");
   };
-  const auto bytes_kinds = {BlockKind::Hex, BlockKind::ShiftJis, BlockKind::Utf8,
-                            BlockKind::Empty, BlockKind::SameAs};
+  const auto bytes_kinds = {BlockKind::Hex, BlockKind::ShiftJis, BlockKind::Utf8, BlockKind::Empty,
+                            BlockKind::SameAs};
   std::set<std::string> names;
   for (const Block& b : c.inputs) {
     check_kind(b, {BlockKind::Hex, BlockKind::ShiftJis, BlockKind::Utf8, BlockKind::Empty,
@@ -308,9 +313,14 @@ Case read_case(Reader& r, const CaseFile& file, Case c) {
       blocks_begun = true;
       Block b = read_block(r);
       switch (b.role) {
-        case BlockRole::Input: c.inputs.push_back(b); break;
-        case BlockRole::Expect: c.expects.push_back(b); break;
-        case BlockRole::Define: r.fail(b.line, "define blocks stand before the first '=== ' case");
+        case BlockRole::Input:
+          c.inputs.push_back(b);
+          break;
+        case BlockRole::Expect:
+          c.expects.push_back(b);
+          break;
+        case BlockRole::Define:
+          r.fail(b.line, "define blocks stand before the first '=== ' case");
         case BlockRole::Stdin:
         case BlockRole::Stdout:
         case BlockRole::Stderr: {
@@ -351,12 +361,18 @@ std::string expand_raw_bytes(const std::string& word) {
 
 std::string block_label(const Block& b) {
   switch (b.role) {
-    case BlockRole::Input: return "input " + b.name;
-    case BlockRole::Expect: return "file " + b.name;
-    case BlockRole::Define: return "define " + b.name;
-    case BlockRole::Stdin: return "stdin";
-    case BlockRole::Stdout: return "stdout";
-    case BlockRole::Stderr: return "stderr";
+    case BlockRole::Input:
+      return "input " + b.name;
+    case BlockRole::Expect:
+      return "file " + b.name;
+    case BlockRole::Define:
+      return "define " + b.name;
+    case BlockRole::Stdin:
+      return "stdin";
+    case BlockRole::Stdout:
+      return "stdout";
+    case BlockRole::Stderr:
+      return "stderr";
   }
   return "?";
 }
@@ -387,9 +403,11 @@ CaseFile parse_case_file(const std::string& path, const std::string& stem, const
         r.fail(b.line, "before the first '=== ' case only define blocks may stand");
       if (!has_lines(b.kind) && b.kind != BlockKind::Empty)
         r.fail(b.line, "a define holds bytes: hex, shift_jis, utf-8 or empty");
-      if (!file.defines.emplace(b.name, b).second) r.fail(b.line, "define " + b.name + " given twice");
+      if (!file.defines.emplace(b.name, b).second)
+        r.fail(b.line, "define " + b.name + " given twice");
     } else {
-      r.fail(r.line_number(), "before the first '=== ' case only comments and define blocks may stand");
+      r.fail(r.line_number(),
+             "before the first '=== ' case only comments and define blocks may stand");
     }
   }
   std::set<std::string> names;
@@ -399,7 +417,8 @@ CaseFile parse_case_file(const std::string& path, const std::string& stem, const
     std::string name = trim(r.next().substr(4));
     bool good = !name.empty();
     for (char ch : name)
-      good = good && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' || ch == '.');
+      good = good &&
+             (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_' || ch == '.');
     if (!good) r.fail(c.line, "a case name is letters, digits, '-', '_' and '.'");
     if (!names.insert(name).second) r.fail(c.line, "case " + name + " given twice");
     c.name = stem + "/" + name;

@@ -40,24 +40,24 @@ struct Block {
   BlockRole role = BlockRole::Input;
   std::string name;  // file name (with {xNN} already turned into bytes) or define name
   BlockKind kind = BlockKind::Empty;
-  bool crlf = false;   // text: every line end is CR LF
-  bool noeol = false;  // text: no line end after the last line
-  std::string same_as;              // SameAs: the block named
-  std::vector<std::string> lines;   // the lines under the header, as written
-  int line = 0;                     // the header's line in the case file
+  bool crlf = false;               // text: every line end is CR LF
+  bool noeol = false;              // text: no line end after the last line
+  std::string same_as;             // SameAs: the block named
+  std::vector<std::string> lines;  // the lines under the header, as written
+  int line = 0;                    // the header's line in the case file
 };
 
 struct Case {
-  std::string name;         // the file's stem, or STEM/NAME in a family
-  std::string description;  // its one-line '#' comment
-  int line = 0;             // where the case starts in the file
+  std::string name;              // the file's stem, or STEM/NAME in a family
+  std::string description;       // its one-line '#' comment
+  int line = 0;                  // where the case starts in the file
   std::vector<std::string> run;  // RUN: the program's name, then its arguments
   int status = 0;                // STATUS:
   std::vector<std::pair<std::string, std::string>> env;  // ENV: NAME=VALUE, in order
-  std::optional<unsigned long long> fsize;                // FSIZE: bytes
-  std::string stdout_to;          // STDOUT-TO: a path; stdout is then not checked
-  bool cwd_readonly = false;      // CWD: read-only
-  bool requires_posix = false;    // REQUIRES: posix
+  std::optional<unsigned long long> fsize;               // FSIZE: bytes
+  std::string stdout_to;            // STDOUT-TO: a path; stdout is then not checked
+  bool cwd_readonly = false;        // CWD: read-only
+  bool requires_posix = false;      // REQUIRES: posix
   std::vector<std::string> sweeps;  // SWEEP: names of table blocks
   std::vector<Block> inputs;        // "--- input" blocks, in order
   std::vector<Block> expects;       // "--- expect" blocks, in order
@@ -65,8 +65,8 @@ struct Case {
 };
 
 struct CaseFile {
-  std::string path;         // as given, for messages
-  std::string description;  // the first line's comment
+  std::string path;                      // as given, for messages
+  std::string description;               // the first line's comment
   std::map<std::string, Block> defines;  // "--- define" blocks before the first case
   std::vector<Case> cases;
 };

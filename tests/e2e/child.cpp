@@ -110,7 +110,8 @@ ChildResult run_child(const ChildSetup& setup) {
     close(out_pipe[1]);
     throw std::runtime_error("pipe failed");
   }
-  for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) exec_child(setup, argv.data(), envp.data(), out_pipe[1], err_pipe[1]);

@@ -15,7 +15,7 @@ struct ChildSetup {
   std::vector<std::string> argv;  // what to exec: any --prefix words, the program, its arguments
   std::string cwd;
   std::string stdin_path = "/dev/null";
-  std::string stdout_path;  // empty: caught and returned; else opened for writing
+  std::string stdout_path;                  // empty: caught and returned; else opened for writing
   std::optional<unsigned long long> fsize;  // RLIMIT_FSIZE in bytes
   std::vector<std::pair<std::string, std::string>> env;  // set on top of the base environment
   int timeout_seconds = 10;

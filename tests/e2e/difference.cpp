@@ -26,8 +26,9 @@ std::string hex_offset(size_t n) {
 // not take shown as \xNN, and the CR of each CR LF dropped.
 std::string display_text(const std::string& raw, ShowAs how) {
   std::string utf8;
-  iconv_t cd = how == ShowAs::Binary ? reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))
-                                     : iconv_open("UTF-8", how == ShowAs::ShiftJisText ? "CP932" : "UTF-8");
+  iconv_t cd = how == ShowAs::Binary
+                   ? reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))
+                   : iconv_open("UTF-8", how == ShowAs::ShiftJisText ? "CP932" : "UTF-8");
   bool have_iconv = cd != reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
   char* in = const_cast<char*>(raw.data());
   size_t in_left = raw.size();
@@ -40,8 +41,10 @@ std::string display_text(const std::string& raw, ShowAs how) {
       unsigned char c = static_cast<unsigned char>(*p);
       bool crlf = c == '\r' && (p + 1 < out ? p[1] == '\n' : in_left > 0 && *in == '\n');
       if (crlf) continue;
-      if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) utf8 += "\\x" + hex_byte(c);
-      else utf8 += *p;
+      if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
+        utf8 += "\\x" + hex_byte(c);
+      else
+        utf8 += *p;
     }
     if (r == static_cast<size_t>(-1) && (!have_iconv || errno != E2BIG)) {
       unsigned char c = static_cast<unsigned char>(*in);
@@ -98,8 +101,10 @@ std::string indented(const std::string& raw, ShowAs how, size_t limit) {
 
 std::string difference(const std::string& want, const std::string& got, ShowAs how) {
   if (want == got) return "";
-  size_t at = std::mismatch(want.begin(), want.begin() + std::min(want.size(), got.size()),
-                            got.begin()).first - want.begin();
+  size_t at =
+      std::mismatch(want.begin(), want.begin() + std::min(want.size(), got.size()), got.begin())
+          .first -
+      want.begin();
   size_t start = at >= 8 ? at - 8 : 0;
   std::string d = "first difference at offset " + std::to_string(at) + " (" + hex_offset(at) +
                   "); expected " + std::to_string(want.size()) + " bytes, got " +

@@ -152,7 +152,8 @@ class Runner {
                        e2e::ChildSetup setup) const {
     auto it = opt_.programs.find(program);
     if (it == opt_.programs.end())
-      throw e2e::FormatError("RUN names " + program + ", but no --program " + program + "=PATH was given");
+      throw e2e::FormatError("RUN names " + program + ", but no --program " + program +
+                             "=PATH was given");
     setup.argv = opt_.prefix;
     setup.argv.push_back(it->second);
     setup.argv.insert(setup.argv.end(), args.begin(), args.end());
@@ -167,37 +168,125 @@ class Runner {
 
 // ----------------------------------------------------------------- a case
 
-// Compares one expected file against what the run left.
-void check_expected_file(const Block& b, const fs::path& work, const e2e::Sources& src,
+// Why a case cannot run here, or "".
+std::string skip_reason(const Case& c, const Options& opt) {
+  if (c.cwd_readonly && geteuid() == 0) return "CWD: read-only means nothing to root";
+  if (c.requires_posix && !opt.prefix.empty())
+    return "REQUIRES: posix, and the program runs through --prefix";
+  return "";
+}
+
+// The case's working directory as the run finds it.
+struct Setting {
+  std::map<std::string, Bytes> inputs;  // name -> bytes written (directories: none)
+  std::set<std::string> allowed;        // what may be in the directory afterwards
+};
+
+Setting write_inputs(const Case& c, const e2e::Sources& src, const fs::path& work) {
+  Setting s;
+  for (const Block& in : c.inputs) {
+    fs::path path = work / in.name;
+    fs::create_directories(path.parent_path());
+    if (in.kind == BlockKind::Directory) {
+      fs::create_directories(path);
+    } else {
+      s.inputs[in.name] = e2e::block_bytes(in, src);
+      write_file(path, s.inputs[in.name]);
+    }
+    allow_with_parents(in.name, s.allowed);
+  }
+  for (const Block& ex : c.expects)
+    if (ex.kind != BlockKind::Absent) allow_with_parents(ex.name, s.allowed);
+  return s;
+}
+
+// What one expected file must hold; how to show it when it does not.
+struct Expected {
+  const Block* block;
+  Bytes bytes;  // for a file that must exist as a regular file
+  e2e::ShowAs how = e2e::ShowAs::Binary;
+};
+
+std::vector<Expected> expected_files(const Case& c, const e2e::Sources& src, const Setting& s) {
+  std::vector<Expected> out;
+  for (const Block& b : c.expects) {
+    Expected e{&b, "", shown_as(b)};
+    if (b.kind == BlockKind::Same) {
+      e.bytes = s.inputs.at(b.name);
+      for (const Block& in : c.inputs)
+        if (in.name == b.name) e.how = shown_as(in);
+    } else if (b.kind != BlockKind::Absent && b.kind != BlockKind::Directory) {
+      e.bytes = e2e::block_bytes(b, src);
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+void check_expected_file(const Expected& e, const fs::path& work,
                          std::vector<std::string>& problems) {
-  fs::path path = work / b.name;
+  const std::string& name = e.block->name;
   std::error_code ec;
-  fs::file_status st = fs::symlink_status(path, ec);
+  fs::file_status st = fs::symlink_status(work / name, ec);
   bool exists = st.type() != fs::file_type::not_found;
-  if (b.kind == BlockKind::Absent) {
-    if (exists) problems.push_back("file " + in_quotes(b.name) + " exists, expected absent");
-    return;
+  Bytes got;
+  if (e.block->kind == BlockKind::Absent) {
+    if (exists) problems.push_back("file " + in_quotes(name) + " exists, expected absent");
+  } else if (e.block->kind == BlockKind::Directory) {
+    if (!fs::is_directory(st)) problems.push_back(in_quotes(name) + " is no directory afterwards");
+  } else if (!exists) {
+    problems.push_back("file " + in_quotes(name) + " is missing");
+  } else if (!fs::is_regular_file(st) || !read_file(work / name, got)) {
+    problems.push_back(in_quotes(name) + " is no regular file");
+  } else if (std::string d = e2e::difference(e.bytes, got, e.how); !d.empty()) {
+    problems.push_back("file " + in_quotes(name) + " differs: " + d);
   }
-  if (b.kind == BlockKind::Directory) {
-    if (!fs::is_directory(st)) problems.push_back(in_quotes(b.name) + " is no directory afterwards");
-    return;
+}
+
+// An input the case says nothing more about must come through untouched.
+void check_untouched_inputs(const Case& c, const Setting& s, const fs::path& work,
+                            std::vector<std::string>& problems) {
+  std::set<std::string> expected;
+  for (const Block& ex : c.expects) expected.insert(ex.name);
+  for (const Block& in : c.inputs) {
+    if (expected.count(in.name)) continue;
+    fs::path path = work / in.name;
+    Bytes now;
+    if (in.kind == BlockKind::Directory) {
+      if (!fs::is_directory(path))
+        problems.push_back("directory " + in_quotes(in.name) + " is gone");
+    } else if (!fs::is_regular_file(fs::symlink_status(path)) || !read_file(path, now)) {
+      problems.push_back("input " + in_quotes(in.name) + " is gone");
+    } else if (std::string d = e2e::difference(s.inputs.at(in.name), now, shown_as(in));
+               !d.empty()) {
+      problems.push_back("input " + in_quotes(in.name) + " was changed: " + d);
+    }
   }
-  Bytes want, got;
-  e2e::ShowAs how = shown_as(b);
-  if (b.kind == BlockKind::Same) {
-    for (const Block& in : src.the_case->inputs)
-      if (in.name == b.name) {
-        want = e2e::block_bytes(in, src);
-        how = shown_as(in);
-      }
-  } else {
-    want = e2e::block_bytes(b, src);
+}
+
+// Standard output (unless sent elsewhere) and standard error.
+void check_streams(const Case& c, const e2e::ChildResult& r, const Bytes& want_out,
+                   const Bytes& want_err, std::vector<std::string>& problems) {
+  if (c.stdout_to.empty()) {
+    e2e::ShowAs how = c.stdout_block ? shown_as(*c.stdout_block) : e2e::ShowAs::ShiftJisText;
+    if (std::string d = e2e::difference(want_out, r.out, how); !d.empty())
+      problems.push_back("stdout differs: " + d);
   }
-  if (!exists) problems.push_back("file " + in_quotes(b.name) + " is missing");
-  else if (!fs::is_regular_file(st) || !read_file(path, got))
-    problems.push_back(in_quotes(b.name) + " is no regular file");
-  else if (std::string d = e2e::difference(want, got, how); !d.empty())
-    problems.push_back("file " + in_quotes(b.name) + " differs: " + d);
+  e2e::ShowAs how = c.stderr_block ? shown_as(*c.stderr_block) : e2e::ShowAs::Utf8Text;
+  if (!c.stderr_block && !r.err.empty())
+    problems.push_back("stderr is not empty:" + e2e::indented(r.err, how));
+  else if (std::string d = e2e::difference(want_err, r.err, how); !d.empty())
+    problems.push_back("stderr differs: " + d);
+}
+
+// The bytes of the table a SWEEP names: an input, an expected file or a define.
+Bytes sweep_table(const std::string& name, const Case& c, const CaseFile& file,
+                  const e2e::Sources& src, const Setting& s) {
+  for (const auto* blocks : {&c.inputs, &c.expects})
+    for (const Block& b : *blocks)
+      if (b.name == name)
+        return b.kind == BlockKind::Same ? s.inputs.at(name) : e2e::block_bytes(b, src);
+  return e2e::block_bytes(file.defines.at(name), src);
 }
 
 Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& dir,
@@ -206,14 +295,8 @@ Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& d
 Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, const Options& opt,
                  const fs::path& scratch) {
   Outcome o;
-  if (c.cwd_readonly && geteuid() == 0) {
-    o.skipped = "CWD: read-only means nothing to root";
-    return o;
-  }
-  if (c.requires_posix && !opt.prefix.empty()) {
-    o.skipped = "REQUIRES: posix, and the program runs through --prefix";
-    return o;
-  }
+  o.skipped = skip_reason(c, opt);
+  if (!o.skipped.empty()) return o;
   e2e::Sources src;
   src.file = &file;
   src.the_case = &c;
@@ -223,22 +306,7 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
 
   fs::path work = scratch / "work";
   fs::create_directory(work);
-  std::set<std::string> allowed;  // what may be in work afterwards
-  std::map<std::string, Bytes> written;
-  for (const Block& in : c.inputs) {
-    fs::path path = work / in.name;
-    fs::create_directories(path.parent_path());
-    if (in.kind == BlockKind::Directory) {
-      fs::create_directories(path);
-    } else {
-      written[in.name] = e2e::block_bytes(in, src);
-      write_file(path, written[in.name]);
-    }
-    allow_with_parents(in.name, allowed);
-  }
-  for (const Block& ex : c.expects)
-    if (ex.kind != BlockKind::Absent) allow_with_parents(ex.name, allowed);
-
+  Setting setting = write_inputs(c, src, work);
   e2e::ChildSetup setup;
   setup.cwd = work.string();
   setup.stdout_path = c.stdout_to;
@@ -248,10 +316,11 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
     setup.stdin_path = (scratch / "stdin").string();
     write_file(setup.stdin_path, e2e::block_bytes(*c.stdin_block, src));
   }
-  // Expected bytes are worked out before the run, so that a broken block
+  // Every expected byte is worked out before the run, so that a broken block
   // is reported as such and not as a failure of the program.
   Bytes want_out = c.stdout_block ? e2e::block_bytes(*c.stdout_block, src) : Bytes();
   Bytes want_err = c.stderr_block ? e2e::block_bytes(*c.stderr_block, src) : Bytes();
+  std::vector<Expected> want_files = expected_files(c, src, setting);
 
   if (c.cwd_readonly) chmod(work.c_str(), 0555);
   e2e::ChildResult r = runner.run(c.run[0], {c.run.begin() + 1, c.run.end()}, setup);
@@ -261,38 +330,10 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
   if (c.stderr_block) o.err_as = shown_as(*c.stderr_block);
   if (std::string end = e2e::describe_end(r, c.status, runner.timeout()); !end.empty())
     o.problems.push_back(end);
-  if (c.stdout_to.empty()) {
-    e2e::ShowAs how = c.stdout_block ? shown_as(*c.stdout_block) : e2e::ShowAs::ShiftJisText;
-    if (std::string d = e2e::difference(want_out, r.out, how); !d.empty())
-      o.problems.push_back("stdout differs: " + d);
-  }
-  {
-    e2e::ShowAs how = c.stderr_block ? shown_as(*c.stderr_block) : e2e::ShowAs::Utf8Text;
-    if (!c.stderr_block && !r.err.empty())
-      o.problems.push_back("stderr is not empty:" + e2e::indented(r.err, how));
-    else if (std::string d = e2e::difference(want_err, r.err, how); !d.empty())
-      o.problems.push_back("stderr differs: " + d);
-  }
-
-  std::set<std::string> expected_names;
-  for (const Block& ex : c.expects) {
-    check_expected_file(ex, work, src, o.problems);
-    expected_names.insert(ex.name);
-  }
-  // An input the case says nothing more about must come through untouched.
-  for (const Block& in : c.inputs) {
-    if (expected_names.count(in.name)) continue;
-    fs::path path = work / in.name;
-    Bytes now;
-    if (in.kind == BlockKind::Directory) {
-      if (!fs::is_directory(path)) o.problems.push_back("directory " + in_quotes(in.name) + " is gone");
-    } else if (!fs::is_regular_file(fs::symlink_status(path)) || !read_file(path, now)) {
-      o.problems.push_back("input " + in_quotes(in.name) + " is gone");
-    } else if (std::string d = e2e::difference(written[in.name], now, shown_as(in)); !d.empty()) {
-      o.problems.push_back("input " + in_quotes(in.name) + " was changed: " + d);
-    }
-  }
-  check_leftovers(work, allowed, o.problems);
+  check_streams(c, r, want_out, want_err, o.problems);
+  for (const Expected& e : want_files) check_expected_file(e, work, o.problems);
+  check_untouched_inputs(c, setting, work, o.problems);
+  check_leftovers(work, setting.allowed, o.problems);
 
   int index = 0;
   for (const std::string& name : c.sweeps) {
@@ -300,17 +341,9 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
       ++o.sweeps_left_out;
       continue;
     }
-    const Block* b = nullptr;
-    for (const auto* list : {&c.inputs, &c.expects})
-      for (const Block& x : *list)
-        if (x.name == name && !b) b = &x;
-    Bytes table;
-    if (b && b->kind == BlockKind::Same) table = written[name];
-    else if (b) table = e2e::block_bytes(*b, src);
-    else table = e2e::block_bytes(file.defines.at(name), src);
     fs::path dir = scratch / ("sweep" + std::to_string(++index));
     fs::create_directory(dir);
-    Outcome s = run_sweep(table, name, dir, runner);
+    Outcome s = run_sweep(sweep_table(name, c, file, src, setting), name, dir, runner);
     for (const std::string& p : s.problems) o.problems.push_back("SWEEP " + name + ": " + p);
   }
   return o;
@@ -322,8 +355,8 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
 std::string tail_of(const Bytes& out) {
   if (out.empty()) return "\n    stdout empty";
   size_t start = out.size() > 40 ? out.size() - 40 : 0;
-  return "\n    stdout (" + std::to_string(out.size()) + " bytes) ends:" +
-         e2e::hex_run(out, start, out.size() - start, out.size()) +
+  return "\n    stdout (" + std::to_string(out.size()) +
+         " bytes) ends:" + e2e::hex_run(out, start, out.size() - start, out.size()) +
          e2e::indented(out.substr(start), e2e::ShowAs::ShiftJisText);
 }
 
@@ -339,13 +372,16 @@ Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& d
 
   e2e::ChildResult dump = runner.run("rkconv", {"-dx", "t.bnt"}, setup);
   if (std::string st = e2e::describe_end(dump, 0, runner.timeout()); !st.empty())
-    o.problems.push_back("-dx of " + name + ": " + st + e2e::indented(dump.out + dump.err, e2e::ShowAs::ShiftJisText));
+    o.problems.push_back("-dx of " + name + ": " + st +
+                         e2e::indented(dump.out + dump.err, e2e::ShowAs::ShiftJisText));
   write_file(dir / "t.txt", dump.out);
   e2e::ChildResult undump = runner.run("rkconv", {"-ux", "t.txt", "back.bnt"}, setup);
   if (std::string st = e2e::describe_end(undump, 0, runner.timeout()); !st.empty())
-    o.problems.push_back("-ux of its dump: " + st + e2e::indented(undump.out + undump.err, e2e::ShowAs::ShiftJisText));
+    o.problems.push_back("-ux of its dump: " + st +
+                         e2e::indented(undump.out + undump.err, e2e::ShowAs::ShiftJisText));
   Bytes back;
-  if (!read_file(dir / "back.bnt", back)) o.problems.push_back("the round trip wrote no table");
+  if (!read_file(dir / "back.bnt", back))
+    o.problems.push_back("the round trip wrote no table");
   else if (std::string d = e2e::difference(table, back, e2e::ShowAs::Binary); !d.empty())
     o.problems.push_back("dump and undump give another table: " + d);
 
@@ -365,9 +401,10 @@ Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& d
       why = "exit status " + std::to_string(r.code) + ", expected 0 or 1";
     }
     if (++failures <= 5)
-      o.problems.push_back("first " + std::to_string(len) + " of " + std::to_string(table.size()) +
-                           " bytes: " + why + tail_of(r.out) +
-                           (r.err.empty() ? "" : "\n    stderr:" + e2e::indented(r.err, e2e::ShowAs::Utf8Text)));
+      o.problems.push_back(
+          "first " + std::to_string(len) + " of " + std::to_string(table.size()) +
+          " bytes: " + why + tail_of(r.out) +
+          (r.err.empty() ? "" : "\n    stderr:" + e2e::indented(r.err, e2e::ShowAs::Utf8Text)));
     if (r.how == e2e::ChildResult::TimedOut) {
       o.problems.push_back("the cuts stopped at the hang");
       break;
@@ -447,7 +484,8 @@ int run_all(const Options& opt) {
 
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/rkconv-e2e.XXXXXX";
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+  if (!mkdtemp(templ.data()))
+    throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   fs::path root = templ;
 
   Runner runner(opt);
@@ -469,9 +507,11 @@ int run_all(const Options& opt) {
         if (opt.verbose) std::cout << "skip " << c.name << ": " << o.skipped << "\n";
       } else if (!o.problems.empty()) {
         ++failed;
-        std::cout << "FAIL " << c.name << " (" << file.path << ":" << c.line << ", " << c.description << ")\n";
+        std::cout << "FAIL " << c.name << " (" << file.path << ":" << c.line << ", "
+                  << c.description << ")\n";
         for (const std::string& p : o.problems) std::cout << "FAIL " << c.name << ": " << p << "\n";
-        if (!o.err.empty()) std::cout << "    its stderr:" << e2e::indented(o.err, o.err_as) << "\n";
+        if (!o.err.empty())
+          std::cout << "    its stderr:" << e2e::indented(o.err, o.err_as) << "\n";
       } else {
         ++passed;
         if (opt.verbose) std::cout << "ok   " << c.name << "\n";
