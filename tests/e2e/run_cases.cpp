@@ -483,7 +483,7 @@ int run_all(const Options& opt) {
   }
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/rkconv-e2e.XXXXXX";
+  std::string templ = std::string(tmp && *tmp ? tmp : P_tmpdir) + "/rkconv-e2e.XXXXXX";
   if (!mkdtemp(templ.data()))
     throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
   fs::path root = templ;
