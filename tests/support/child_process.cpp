@@ -2,6 +2,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,11 @@ void default_signals() {
 [[noreturn]] void start_child(const std::string& program, char* const* argv, char* const* envp,
                               const ChildSetup& setup, int out_pipe, int err_pipe) {
   default_signals();
+  if (setup.group >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(setup.group)) != 0))
+    _exit(127);
+  if (setup.user >= 0 && setuid(static_cast<uid_t>(setup.user)) != 0) _exit(127);
+  if (setup.nonblocking_stdout && setup.stdout_path.empty())
+    fcntl(out_pipe, F_SETFL, fcntl(out_pipe, F_GETFL) | O_NONBLOCK);
   if (!set_limit(RLIMIT_FSIZE, setup.file_size_limit) ||
       !set_limit(RLIMIT_AS, setup.address_space_limit))
     _exit(127);

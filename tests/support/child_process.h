@@ -24,6 +24,13 @@ struct ChildSetup {
   // When set, standard output is handed over block by block as it comes
   // instead of being kept in ChildResult::out (a dump of 100 MB).
   std::function<void(const char* bytes, std::size_t size)> stdout_sink;
+  // The child's end of the standard output pipe does not block: a write to
+  // a full pipe fails with EAGAIN, as from a shell that left it so.
+  bool nonblocking_stdout = false;
+  // Run as this user and group (the test process must be root); -1: as the
+  // parent. The child then has no supplementary groups.
+  long user = -1;
+  long group = -1;
 };
 
 struct ChildResult {

@@ -1,17 +1,16 @@
-// hostile_test.cpp - the rkconv program against failing disks and hostile
-// input, run as a real process: file-size limits, /dev/full, missing
-// directories, NUL bytes, endless lines, binary files where text belongs and
-// text where a table belongs, the largest records and a very large table.
-// An old table file must survive every failed write byte for byte, and no
-// temporary file may stay behind. The child keeps the default signal
-// dispositions: a file-size limit that the program itself did not turn into
-// a failed write ends it with SIGXFSZ, and the test sees the signal.
+// hostile_test.cpp - the rkconv program, run as a real process, where a case
+// file cannot show it: devices and FIFOs as the table, random bytes and the
+// program itself as a text, a standard output that would block, and a very
+// large table dumped in flat memory. The child keeps the default signal
+// dispositions. Failing disks and hostile texts whose bytes can be worked
+// out are end-to-end cases (tests/e2e/cases).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +46,6 @@ namespace fs = std::filesystem;
 
 const std::string HIRAGANA_A = "\x82\xa0";  // あ
 
-std::string line_error(long line, const char* message) {
-  return as_printed(TXT_ERR_LINE, line, message);
-}
-
 // Runs rkconv in dir as a user would: default signal dispositions, the
 // limits asked for. Standard output and error go through pipes, which a
 // file-size limit does not touch.
@@ -81,72 +76,6 @@ const std::string OLD_TABLE = "old table bytes, not to be touched\n";
 
 // ---------------------------------------------------------------------------
 // Failed table writes
-
-TEST(FailedTableWrite, OldTableSurvivesAndNoTemporaryFileStays) {
-  const struct {
-    const char* name;
-    rlim_t limit;      // RLIMIT_FSIZE of the child
-    bool old_table;    // out.bnt exists beforehand
-  } cases[] = {
-      {"header cut short", 100, true},
-      {"table cut short", 1000, true},
-      {"header cut short, new file", 100, false},
-      {"table cut short, new file", 1000, false},
-      {"nothing may be written", 0, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_file(dir.path("in.txt"), small_text());
-    if (c.old_table) write_file(dir.path("out.bnt"), OLD_TABLE);
-    std::set<std::string> before = listing(dir.path(""));
-
-    ChildSetup setup;
-    setup.file_size_limit = c.limit;
-    ChildResult r = run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup);
-
-    // Ended by no signal: the program turns the limit into a failed write.
-    EXPECT_EQ(0, r.signal);
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(as_hex(as_printed(TXT_ERR_WRITE, "out.bnt")), as_hex(r.out));
-    EXPECT_EQ(before, listing(dir.path("")));
-    if (c.old_table) {
-      EXPECT_EQ(OLD_TABLE, read_file(dir.path("out.bnt")));
-    }
-  }
-}
-
-TEST(FailedTableWrite, TableFitsExactlyUnderTheLimit) {
-  // The limit is a byte count, not a guess: a limit equal to the table's size
-  // lets it through, one byte less does not.
-  TempDir dir;
-  write_file(dir.path("in.txt"), small_text());
-  ASSERT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "full.bnt"}).status);
-  auto size = static_cast<rlim_t>(fs::file_size(dir.path("full.bnt")));
-  std::string full = read_file(dir.path("full.bnt"));
-
-  write_file(dir.path("out.bnt"), OLD_TABLE);
-  ChildSetup setup;
-  setup.file_size_limit = size - 1;
-  EXPECT_EQ(1, run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup).status);
-  EXPECT_EQ(OLD_TABLE, read_file(dir.path("out.bnt")));
-  setup.file_size_limit = size;
-  EXPECT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "out.bnt"}, setup).status);
-  EXPECT_EQ(full, read_file(dir.path("out.bnt")));
-  EXPECT_EQ((std::set<std::string>{"full.bnt", "in.txt", "out.bnt"}), listing(dir.path("")));
-}
-
-TEST(FailedTableWrite, DeviceWithoutRoomIsWrittenInPlaceAndKept) {
-  struct stat st;
-  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  write_file(dir.path("in.txt"), small_text());
-  ChildResult r = run_rkconv(dir, {"-u", "in.txt", "/dev/full"});
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(as_hex(as_printed(TXT_ERR_WRITE, "/dev/full")), as_hex(r.out));
-  ASSERT_EQ(0, stat("/dev/full", &st));
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full was replaced";
-}
 
 TEST(TableWrite, DevicesAndFifosAreWrittenInPlace) {
   TempDir dir;
@@ -183,128 +112,8 @@ TEST(TableWrite, DevicesAndFifosAreWrittenInPlace) {
   }
 }
 
-TEST(FailedTableWrite, NoPlaceToCreateTheTable) {
-  const struct {
-    const char* name;
-    const char* bntfile;
-  } cases[] = {
-      {"missing directory", "missing/out.bnt"},
-      {"missing directories", "missing/deeper/out.bnt"},
-      {"a directory as the table", "sub"},
-      {"under a regular file", "in.txt/out.bnt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_file(dir.path("in.txt"), small_text());
-    fs::create_directory(dir.path("sub"));
-    write_file(dir.path("sub/keep"), OLD_TABLE);
-    std::set<std::string> before = listing(dir.path(""));
-    ChildResult r = run_rkconv(dir, {"-u", "in.txt", c.bntfile});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, c.bntfile)), as_hex(r.out));
-    EXPECT_EQ(before, listing(dir.path("")));
-    EXPECT_EQ(std::set<std::string>{"keep"}, listing(dir.path("sub")));
-    EXPECT_EQ(small_text(), read_file(dir.path("in.txt")));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Standard output that takes nothing
-
-TEST(LostStandardOutput, EndsWithStatusOneAndSaysSoOnStderr) {
-  struct stat st;
-  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  write_file(dir.path("in.txt"), small_text());
-  ASSERT_EQ(0, run_rkconv(dir, {"-u", "in.txt", "small.bnt"}).status);
-  // A table whose dump passes the output layer's 64 KiB block many times over,
-  // so that writes fail in the middle of the run and not only at its end.
-  std::string big = "[Conversion]\n";
-  for (int i = 0; i < 2000; ++i) big += "k" + std::to_string(i) + " = " + std::string(10, 'x') + "\n";
-  write_file(dir.path("big.txt"), big);
-  ASSERT_EQ(0, run_rkconv(dir, {"-ux", "big.txt", "big.bnt"}).status);
-
-  const std::vector<std::string> cases[] = {
-      {"-d", "small.bnt"}, {"-dx", "small.bnt"}, {"-dx", "big.bnt"}, {"-uv", "in.txt", "o.bnt"}};
-  // The message is for the person at the terminal: UTF-8 when the locale's
-  // character set is, Shift-JIS otherwise. No CR LF on standard error.
-  const struct {
-    std::vector<std::string> environment;
-    const char* message;
-  } locales[] = {{{"LANG=C"}, TXT_STDERR_LOST_OUTPUT},
-                 {{"LANG=ja_JP.SJIS"}, TXT_STDERR_LOST_OUTPUT},
-                 {{"LANG=ja_JP.UTF-8"}, TXT_STDERR_LOST_OUTPUT_UTF8},
-                 {{"LANG=C", "LC_ALL=C.utf8"}, TXT_STDERR_LOST_OUTPUT_UTF8},
-                 {{"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.eucJP"}, TXT_STDERR_LOST_OUTPUT}};
-  for (const auto& locale : locales) {
-    for (const auto& args : cases) {
-      SCOPED_TRACE(args[0] + " " + args[1] + " with " + locale.environment.back());
-      ChildSetup setup;
-      setup.stdout_path = "/dev/full";
-      setup.environment = locale.environment;
-      ChildResult r = run_rkconv(dir, args, setup);
-      EXPECT_EQ(1, r.status);
-      EXPECT_EQ(as_hex(locale.message), as_hex(r.err));
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Hostile text tables
-
-// The [Conversion] lines of a -dx dump, without their CR LF.
-std::vector<std::string> conversion_lines(const std::string& dump) {
-  std::vector<std::string> lines;
-  std::size_t at = dump.find("[Conversion]\r\n");
-  if (at == std::string::npos) return lines;
-  at += 14;
-  while (at < dump.size()) {
-    std::size_t end = dump.find("\r\n", at);
-    if (end == std::string::npos) break;
-    lines.push_back(dump.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-TEST(HostileText, ReadsWhatItCanAndReportsTheRest) {
-  const std::string ten_mb(10 * 1024 * 1024, 'x');
-  const struct {
-    const char* name;
-    std::string text;
-    std::string messages;              // what undump prints
-    std::vector<std::string> entries;  // the table's entries, dumped with -dx
-  } cases[] = {
-      {"a NUL cuts what the line holds",
-       std::string("a = x\0garbage\nb\0 = y\nc = z\n", 27),
-       line_error(2, TXT_MSG_NO_EQUALS),
-       {"a = x", "c = z"}},
-      {"a 10 MB line is one error, and the next line still counts",
-       "a = " + ten_mb + "\nb = y\n",
-       line_error(1, TXT_MSG_LINE_TOO_LONG),
-       {"b = y"}},
-      {"a 10 MB line without a line feed",
-       "b = y\n" + ten_mb,
-       line_error(2, TXT_MSG_LINE_TOO_LONG),
-       {"b = y"}},
-      {"only Ctrl-Z", std::string(100, '\x1a'), "", {}},
-      {"Ctrl-Z ends the text", "a = x\n\x1a" "b = y\n", "", {"a = x"}},
-      {"carriage returns anywhere vanish", "a\r = \rx\r\r\n", "", {"a = x"}},
-      {"only line feeds", std::string(100000, '\n'), "", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_file(dir.path("in.txt"), c.text);
-    ChildResult r = run_rkconv(dir, {"-ux", "in.txt", "out.bnt"});
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(as_hex(c.messages), as_hex(r.out));
-    ChildResult d = run_rkconv(dir, {"-dx", "out.bnt"});
-    EXPECT_EQ(0, d.status);
-    EXPECT_EQ(c.entries, conversion_lines(d.out));
-  }
-}
 
 // Every line undump printed is a numbered line error: the head of
 // TXT_ERR_LINE, digits, then what stands between the number and the message.
@@ -355,30 +164,6 @@ TEST(HostileText, BinaryFilesAsTextTables) {
   }
 }
 
-TEST(HostileText, TextFilesAsBinaryTables) {
-  std::string long_text = small_text();
-  while (long_text.size() < 2000) long_text += "; " + std::string(70, '-') + "\r\n";
-  const struct {
-    const char* name;
-    std::string bytes;
-    std::string out;
-  } cases[] = {
-      {"a text of 800 bytes or more", long_text, as_printed(TXT_ERR_VERSION)},
-      {"a text shorter than the header", small_text(), as_printed(TXT_ERR_CORRUPT)},
-      {"an empty file", "", as_printed(TXT_ERR_CORRUPT)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    write_file(dir.path("in.txt"), c.bytes);
-    for (const char* option : {"-d", "-dx"}) {
-      ChildResult r = run_rkconv(dir, {option, "in.txt"});
-      EXPECT_EQ(1, r.status);
-      EXPECT_EQ(as_hex(c.out), as_hex(r.out));
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Binary tables at the edge of the format, laid out here by hand
 
@@ -399,30 +184,34 @@ std::string record(const std::string& roma, const std::vector<std::string>& cand
   return entry_bytes(roma, 0, candidates, entry_length - natural);
 }
 
-TEST(EdgeTables, RecordsOfTheLargestLengthDumpWhole) {
-  // 254 candidates of 255 bytes: 6 + 254 * 257 = 65284 of the 65533 bytes
-  // after the length word, the rest slack.
-  std::vector<std::string> many(254, std::string(255, 'm'));
-  std::string long_roma(255, 'r');
-  std::string table = group_bytes(0);  // the leading empty group
-  table += group_bytes(3);
-  table += record("a", many, 65535);
-  table += record("b", {std::string(255, 'b')}, 65535);
-  table += record(long_roma, {}, 65535);
-  table += group_bytes(1);
-  table += record("c", {"c"}, 65535);
+// A standard output left non-blocking (by a shell, a parent) is waited for,
+// not given up on: the whole dump arrives, status 0.
+TEST(BlockingOutput, NonBlockingStandardOutputIsWaitedFor) {
   TempDir dir;
-  write_file(dir.path("big.bnt"), header(0) + table);
+  // The dumper reads groups to the end of the file: a table whose conversion
+  // section is repeated dumps far more than an undump can write.
+  std::vector<TableEntry> entries;
+  for (int i = 0; i < 100; ++i) entries.push_back({"k" + std::to_string(i), 0, {std::string(200, 'x')}});
+  std::string table = build_table(entries);
+  std::string body = table.substr(802);
+  for (int i = 0; i < 20; ++i) table += body;
+  write_file(dir.path("big.bnt"), table);
+  ChildResult whole = run_rkconv(dir, {"-dx", "big.bnt"});
+  ASSERT_EQ(0, whole.status);
+  ASSERT_GT(whole.out.size(), 4u * 65536) << "the dump must fill the pipe several times";
 
-  std::string first = "a =";
-  for (const std::string& c : many) first += " " + c;
-  std::vector<std::string> expected = {first, "b = " + std::string(255, 'b'), long_roma + " =",
-                                       "c = c"};
-  for (const char* option : {"-d", "-dx"}) {
-    ChildResult r = run_rkconv(dir, {option, "big.bnt"});
-    EXPECT_EQ(0, r.status) << option;
-    EXPECT_EQ(expected, conversion_lines(r.out)) << option;
-  }
+  ChildSetup setup;
+  setup.nonblocking_stdout = true;
+  std::string received;
+  // A slow reader: the pipe fills, and a write would fail with EAGAIN.
+  setup.stdout_sink = [&](const char* bytes, std::size_t size) {
+    received.append(bytes, size);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  ChildResult r = run_rkconv(dir, {"-dx", "big.bnt"}, setup);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_TRUE(received == whole.out) << received.size() << " of " << whole.out.size() << " bytes";
 }
 
 TEST(EdgeTables, HundredMegabyteTableIsStreamed) {

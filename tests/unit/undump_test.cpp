@@ -1,6 +1,8 @@
-// undump_test.cpp - undump_table run in-process on files in a scratch
-// directory: what it prints (the catalogue's texts, as printed) and the bytes
-// of the table file it leaves, read back by the tests' own decoder.
+// undump_test.cpp - what an undump does to the files around it, where a case
+// file cannot show it: symbolic links, devices, FIFOs, permission bits,
+// owners, names of every length, the text itself as the table, a table the
+// user may not write. The texts and tables themselves are the end-to-end
+// cases' (tests/e2e/cases/undump-*.test).
 #include "undump.h"
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "captured_output.h"
+#include "child_process.h"
 #include "command_line.h"
 #include "expected_text.h"
 #include "files.h"
@@ -29,21 +32,6 @@ namespace {
 // The options of a run besides the mode: -x and -v.
 constexpr int X = 1;
 constexpr int V = 2;
-
-std::string line_error(long line, const char* message) {
-  return as_printed(TXT_ERR_LINE, line, message);
-}
-
-// The -v summary after reading, without the line that ends a run.
-std::string summary(const std::string& txt, bool no_header, int attrs, int convs, int size) {
-  std::string s = as_printed(TXT_INF_READ_DONE, txt.c_str());
-  if (no_header) s += as_printed(TXT_INF_NO_ATTRIBUTES);
-  s += as_printed(TXT_INF_ATTR_COUNT, attrs);
-  s += as_printed(TXT_INF_CONV_COUNT, convs, static_cast<unsigned>(size));
-  return s;
-}
-
-std::string created(const std::string& bnt) { return as_printed(TXT_INF_CREATED, bnt.c_str()); }
 
 struct Outcome {
   int status = -1;
@@ -82,290 +70,6 @@ class Undump : public ::testing::Test {
   const std::string bnt = dir.path("out.bnt");
 };
 
-// The roma strings of a table in file order.
-std::vector<std::string> romas(const DecodedTable& t) {
-  std::vector<std::string> out;
-  for (const auto& e : t.entries) out.push_back(e.roma);
-  return out;
-}
-
-TEST_F(Undump, EmptyFile) {
-  const struct {
-    int flags;
-    std::size_t file_size;
-    int convs;
-  } cases[] = {
-      {0, 1188, 26},          // the 26 built-in entries, 388 bytes
-      {X, 802, 0},   // the leading empty group alone
-  };
-  for (const auto& c : cases) {
-    Outcome r = run_text("", c.flags | V);
-    EXPECT_EQ(0, r.status);
-    ASSERT_EQ(c.file_size, r.table.size());
-    DecodedTable t = decode_table(r.table);
-    ASSERT_EQ("", t.error);
-    EXPECT_EQ(default_char_attr(), t.char_attr);
-    EXPECT_EQ(static_cast<std::size_t>(c.convs), t.entries.size());
-    const int size = static_cast<int>(c.file_size) - 800;
-    EXPECT_EQ(size, t.table_size);
-    EXPECT_EQ(as_hex(summary(txt, true, 42, c.convs, size) + created(bnt)), as_hex(r.printed));
-    // Without -v nothing at all is printed.
-    Outcome quiet = run_text("", c.flags);
-    EXPECT_EQ("", quiet.printed);
-    EXPECT_EQ(as_hex(r.table), as_hex(quiet.table));
-  }
-}
-
-TEST_F(Undump, CommentsAndBlankLinesAloneAreAnEmptyText) {
-  Outcome empty = run_text("", X | V);
-  Outcome r = run_text("; comment\n\n   \n\t; another\n \t \n;", X | V);
-  EXPECT_EQ(0, r.status);
-  EXPECT_EQ(as_hex(empty.printed), as_hex(r.printed));
-  EXPECT_EQ(as_hex(empty.table), as_hex(r.table));
-}
-
-TEST_F(Undump, AttributeHeaderWithoutLinesClearsAllAttributes) {
-  Outcome r = run_text("[Attribute]\n", X | V);
-  EXPECT_EQ(0, r.status);
-  DecodedTable t = decode_table(r.table);
-  EXPECT_EQ((std::array<int, 256>{}), t.char_attr);
-  EXPECT_EQ(as_hex(summary(txt, false, 0, 0, 2) + created(bnt)), as_hex(r.printed));
-}
-
-// 2 (leading group) + 2 (group 'a') + 128 * 255 = 32644; the line after
-// them is 5 + 7 + (m + 2) bytes: m = 109 lands on 32767, m = 110 is one over.
-TEST_F(Undump, TableSizeLimit) {
-  const struct {
-    int m;
-    bool fits;
-  } cases[] = {{109, true}, {110, false}};
-  for (const auto& c : cases) {
-    std::string text;
-    for (int i = 0; i < 128; ++i) {
-      char roma[8];
-      std::snprintf(roma, sizeof roma, "a%04d", i);
-      text += std::string(roma) + " = " + std::string(241, 'x') + "\n";
-    }
-    text += "a9999 = " + std::string(static_cast<std::size_t>(c.m), 'y') + "\n";  // line 129
-    text += "b = x\n";          // 130: does not fit, or comes after the table is full
-    text += "zz\n";             // 131: malformed, never parsed once the table is full
-    text += "[Attribute]\n";    // 132
-    text += "a = q\n";          // 133: a malformed attribute line is still reported
-    text += "[Conversion]\n";   // 134
-    text += "c =\n";            // 135: would fit, but is skipped
-    Outcome r = run_text(text, X | V);
-    EXPECT_EQ(0, r.status);
-    const int size = c.fits ? 32767 : 32644;
-    const int convs = c.fits ? 129 : 128;
-    std::string expected = line_error(c.fits ? 130 : 129, TXT_MSG_TABLE_TOO_LARGE) +
-                           as_printed(TXT_INF_IGNORED) + line_error(133, TXT_MSG_BAD_ATTRIBUTE) +
-                           summary(txt, false, 0, convs, size) + created(bnt);
-    EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << "m = " << c.m;
-    DecodedTable t = decode_table(r.table);
-    ASSERT_EQ("", t.error) << "m = " << c.m;
-    EXPECT_EQ(size, t.table_size);
-    EXPECT_EQ(static_cast<std::size_t>(convs), t.entries.size());
-    EXPECT_EQ(c.fits, t.entries.back().roma == "a9999") << "m = " << c.m;
-    EXPECT_EQ(0, t.group_index['b']);
-    EXPECT_EQ(0, t.group_index['c']);
-  }
-}
-
-// "a =" and blank-separated candidates of 'x', exactly length bytes long.
-std::string conversion_line_of(std::size_t length) {
-  std::string s = "a =";
-  while (s.size() < length) {
-    std::size_t take = std::min<std::size_t>(256, length - s.size());
-    s += ' ';
-    s += std::string(take - 1, 'x');
-  }
-  return s;
-}
-
-TEST_F(Undump, LineLengthLimit) {
-  std::string with_cr = conversion_line_of(4094);
-  with_cr.insert(10, "\r");  // dropped before the bytes are counted
-  const std::string nul_4094 = "a = x" + std::string(4089, '\0');
-  const struct {
-    std::string line;
-    std::string end;  // its line end; none for a last line
-    bool too_long;
-    std::size_t candidates;
-  } cases[] = {
-      {conversion_line_of(4094), "\n", false, 16},
-      {conversion_line_of(4095), "\n", true, 0},
-      {conversion_line_of(4094), "\r\n", false, 16},
-      {with_cr, "\r\n", false, 16},
-      {conversion_line_of(4094), "", false, 16},
-      {conversion_line_of(4095), "", true, 0},
-      {conversion_line_of(10000), "\n", true, 0},
-      {std::string(4095, ' '), "\n", true, 0},  // blanks alone, still too long
-      {nul_4094, "\n", false, 1},              // NULs count as bytes read
-      {nul_4094 + std::string(1, '\0'), "\n", true, 0},
-  };
-  for (const auto& c : cases) {
-    // The next line keeps its own number: 2 (or none after a last line).
-    const bool last = c.end.empty();
-    Outcome r = run_text(c.line + c.end + (last ? "" : "ka\n"));
-    std::string label = "length " + std::to_string(c.line.size()) + " end " + as_hex(c.end);
-    EXPECT_EQ(0, r.status) << label;
-    std::string expected = c.too_long ? line_error(1, TXT_MSG_LINE_TOO_LONG) : "";
-    if (!last) expected += line_error(2, TXT_MSG_NO_EQUALS);
-    EXPECT_EQ(as_hex(expected), as_hex(r.printed)) << label;
-    DecodedTable t = decode_table(r.table);
-    ASSERT_EQ("", t.error) << label;
-    if (c.too_long) {
-      EXPECT_TRUE(t.entries.empty()) << label;
-    } else {
-      ASSERT_EQ(1u, t.entries.size()) << label;
-      EXPECT_EQ(c.candidates, t.entries[0].candidates.size()) << label;
-    }
-  }
-}
-
-TEST_F(Undump, CrLfReadsAsLf) {
-  const std::string text =
-      "; comment\n\n[Attribute]\nk = T\n\\; = B\nq = x\n\n[Conversion]\nka /K = \x82\xa9 \x83\x4a\n"
-      "ka = again\nsa =\nbroken\n";
-  std::string crlf;
-  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  Outcome lf = run_text(text, V);
-  Outcome cr = run_text(crlf, V);
-  EXPECT_EQ(as_hex(lf.printed), as_hex(cr.printed));
-  EXPECT_EQ(as_hex(lf.table), as_hex(cr.table));
-  // And the lines were read as meant: three errors with their numbers.
-  EXPECT_EQ(as_hex(line_error(6, TXT_MSG_BAD_ATTRIBUTE) + line_error(10, TXT_MSG_REDEFINED) +
-                   line_error(12, TXT_MSG_NO_EQUALS) + summary(txt, false, 2, 28, 388 + 19 + 11) +
-                   created(bnt)),
-            as_hex(lf.printed));
-}
-
-TEST_F(Undump, CarriageReturnInsideALineVanishes) {
-  Outcome r = run_text("a = x\ry\r\r z\rw\n\r\rb\r = \rv");
-  DecodedTable t = decode_table(r.table);
-  ASSERT_EQ(2u, t.entries.size());
-  EXPECT_EQ(std::vector<std::string>({"xy", "zw"}), t.entries[0].candidates);
-  EXPECT_EQ("b", t.entries[1].roma);
-  EXPECT_EQ(std::vector<std::string>({"v"}), t.entries[1].candidates);
-  EXPECT_EQ("", r.printed);
-}
-
-TEST_F(Undump, CtrlZEndsTheText) {
-  const struct {
-    std::string text;
-    std::string same_as;
-  } cases[] = {
-      {"a = xy\x1az\nb = w\n", "a = xy"},
-      {"a = x\n\x1a" "b = w\n", "a = x\n"},
-      {"\x1a" "a = x\n", ""},
-      {"a = x\n\x1a\nka\n", "a = x\n"},  // the bad line after it is never read
-      {"[Attribute]\x1a\n", "[Attribute]"},
-  };
-  for (const auto& c : cases) {
-    Outcome r = run_text(c.text, V);
-    Outcome expected = run_text(c.same_as, V);
-    EXPECT_EQ(as_hex(expected.printed), as_hex(r.printed)) << as_hex(c.text);
-    EXPECT_EQ(as_hex(expected.table), as_hex(r.table)) << as_hex(c.text);
-  }
-}
-
-TEST_F(Undump, SectionHeaders) {
-  const struct {
-    const char* text;
-    std::string printed;
-    std::vector<std::pair<int, int>> attrs;  // byte, attribute afterwards
-    std::vector<std::string> romas;
-  } cases[] = {
-      // Not headers: read as lines of the section in force.
-      {"[Attribute] \n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
-      {"[Attribute];x\n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
-      {"[attribute]\n", line_error(1, TXT_MSG_NO_EQUALS), {{'k', 0x01}}, {}},
-      {"[Attribute]x = y\n", "", {{'k', 0x01}}, {"[Attribute]x"}},
-      {"[Attribute]\n[Attribute] ;c\n", line_error(2, TXT_MSG_NO_EQUALS), {{'k', 0}}, {}},
-      {"[Attribute]\n[Conversion] \n", line_error(2, TXT_MSG_NO_EQUALS), {{'k', 0}}, {}},
-      // Headers after blanks; the first [Attribute] clears the defaults.
-      {" \t[Attribute]\nq = B\n", "", {{'q', 0x08}, {'k', 0}}, {}},
-      // Lines before any header are conversion lines.
-      {"a = x\n[Attribute]\nb = N\n", "", {{'b', 0x02}, {'k', 0}}, {"a"}},
-      // Two attribute sections add up; the second does not clear the first.
-      {"[Attribute]\na = B\n[Conversion]\nx = y\n[Attribute]\nb = M\na = T\n",
-       line_error(7, TXT_MSG_REDEFINED),
-       {{'a', 0x08}, {'b', 0x04}, {'k', 0}},
-       {"x"}},
-      {"[Conversion]\n[Attribute]\nk = N\n[Attribute]\n[Conversion]\nk = x\n", "",
-       {{'k', 0x02}, {'m', 0}},
-       {"k"}},
-  };
-  for (const auto& c : cases) {
-    Outcome r = run_text(c.text);
-    EXPECT_EQ(0, r.status) << c.text;
-    EXPECT_EQ(as_hex(c.printed), as_hex(r.printed)) << c.text;
-    DecodedTable t = decode_table(r.table);
-    ASSERT_EQ("", t.error) << c.text;
-    for (const auto& a : c.attrs) EXPECT_EQ(a.second, t.char_attr[a.first]) << c.text << a.first;
-    EXPECT_EQ(c.romas, romas(t)) << c.text;
-  }
-}
-
-TEST_F(Undump, BuiltinRomaStringsAreTakenWithoutX) {
-  const std::string line = "\xb6\xde = x\n";  // ｶﾞ, a built-in roma string
-  Outcome without = run_text(line, 0);
-  EXPECT_EQ(as_hex(line_error(1, TXT_MSG_REDEFINED)), as_hex(without.printed));
-  EXPECT_EQ(26u, decode_table(without.table).entries.size());
-  Outcome with = run_text(line, X);
-  EXPECT_EQ("", with.printed);
-  ASSERT_EQ(1u, decode_table(with.table).entries.size());
-}
-
-TEST_F(Undump, NulEndsWhatTheParsersSee) {
-  Outcome r = run_text(std::string("a = x\0y z\n\0ka\nb = w\0\0\nka\n", 25));
-  EXPECT_EQ(as_hex(line_error(4, TXT_MSG_NO_EQUALS)), as_hex(r.printed));
-  DecodedTable t = decode_table(r.table);
-  ASSERT_EQ(2u, t.entries.size());
-  EXPECT_EQ(std::vector<std::string>({"x"}), t.entries[0].candidates);
-  EXPECT_EQ(std::vector<std::string>({"w"}), t.entries[1].candidates);
-}
-
-TEST_F(Undump, LineNumbersPastSixteenBits) {
-  for (long line : {32767L, 32768L, 40000L, 65536L, 70000L}) {
-    Outcome r = run_text(std::string(static_cast<std::size_t>(line - 1), '\n') + "ka\n");
-    EXPECT_EQ(as_hex(line_error(line, TXT_MSG_NO_EQUALS)), as_hex(r.printed)) << line;
-  }
-}
-
-TEST_F(Undump, TextThatCannotBeReadTouchesNoOutput) {
-  const std::string sub = dir.path("sub");
-  std::filesystem::create_directory(sub);
-  for (const std::string& name : {dir.path("missing.txt"), sub}) {
-    // An existing table stays as it was.
-    write_file(bnt, "old table");
-    Outcome r = run(V, name, bnt);
-    EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(as_hex(as_printed(TXT_ERR_OPEN, name.c_str())), as_hex(r.printed)) << name;
-    EXPECT_EQ("old table", r.table) << name;
-    // And none is created.
-    std::filesystem::remove(bnt);
-    r = run(0, name, bnt);
-    EXPECT_EQ(1, r.status) << name;
-    EXPECT_FALSE(std::filesystem::exists(bnt)) << name;
-    EXPECT_EQ(std::vector<std::string>({"sub"}), dir.names()) << name;
-  }
-}
-
-TEST_F(Undump, NoOutputFileCanBeCreated) {
-  const std::string sub = dir.path("sub");
-  std::filesystem::create_directory(sub);
-  write_file(txt, "a = x\n");
-  for (const std::string& name : {dir.path("no/such/out.bnt"), sub, sub + "/"}) {
-    Outcome r = run(X, txt, name);
-    EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, name.c_str())), as_hex(r.printed)) << name;
-    EXPECT_TRUE(std::filesystem::is_directory(sub));
-    EXPECT_TRUE(std::filesystem::is_empty(sub));
-    EXPECT_EQ(std::vector<std::string>({"in.txt", "sub"}), dir.names()) << name;
-  }
-}
-
 TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
   write_file(txt, "a = x\n");
   Outcome expected = run(X, txt, bnt);
@@ -398,31 +102,6 @@ TEST_F(Undump, SymbolicLinkSurvivesAndItsTargetIsReplaced) {
     std::size_t in_sub = std::distance(std::filesystem::directory_iterator(dir.path("sub")),
                                        std::filesystem::directory_iterator());
     EXPECT_EQ(c.names.size() == 3 ? 1u : 0u, in_sub) << c.link_to;
-  }
-}
-
-// A write that falls short: the temporary file goes, an existing table stays.
-// The process ignores the signal of the file-size limit as main does.
-TEST_F(Undump, FailedWriteKeepsTheOldTable) {
-  ignore_file_size_signal();
-  write_file(txt, "a = x\n");
-  for (bool existing : {true, false}) {
-    std::filesystem::remove(bnt);
-    if (existing) write_file(bnt, "old table");
-    Outcome r;
-    {
-      FileSizeLimit cap(805);  // the header fits, the table does not
-      r = run(X | V, txt, bnt);
-    }
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(as_hex(summary(txt, true, 42, 1, 2 + 13) + as_printed(TXT_ERR_WRITE, bnt.c_str())),
-              as_hex(r.printed));
-    if (existing) {
-      EXPECT_EQ("old table", read_file(bnt));
-      EXPECT_EQ(std::vector<std::string>({"in.txt", "out.bnt"}), dir.names());
-    } else {
-      EXPECT_EQ(std::vector<std::string>({"in.txt"}), dir.names());
-    }
   }
 }
 
@@ -502,12 +181,139 @@ TEST_F(Undump, ModeOfTheTableFile) {
   }
 }
 
-TEST_F(Undump, SuccessLeavesNoTemporaryFile) {
-  write_file(bnt, "old table");
-  Outcome r = run_text("a = x\n");
+// The text is never lost to its own table, whatever name leads to it.
+TEST_F(Undump, TextNamedAsTheTableIsRefused) {
+  const std::string text = "[Conversion]\na = x\n";
+  write_file(txt, text);
+  ::link(txt.c_str(), dir.path("hard.bnt").c_str());
+  std::filesystem::create_symlink("in.txt", dir.path("soft.bnt"));
+  dir.enter();
+  for (const char* name : {"in.txt", "./in.txt", "hard.bnt", "soft.bnt"}) {
+    for (int flags : {X, 0, X | V}) {
+      Outcome r = run(flags, "in.txt", name);
+      SCOPED_TRACE(std::string(name) + " flags " + std::to_string(flags));
+      EXPECT_EQ(1, r.status);
+      // The -v summary of the reading, then the refusal.
+      std::string tail = as_printed(TXT_ERR_CREATE, name);
+      ASSERT_GE(r.printed.size(), tail.size());
+      EXPECT_EQ(as_hex(tail), as_hex(r.printed.substr(r.printed.size() - tail.size())));
+      EXPECT_EQ(text, read_file("in.txt"));
+      EXPECT_EQ((std::vector<std::string>{"hard.bnt", "in.txt", "soft.bnt"}), dir.names());
+    }
+  }
+}
+
+// Any name the file system takes works, however long: the temporary file's
+// name does not grow with it. One it cannot take is refused before anything
+// is written.
+TEST_F(Undump, NamesOfEveryLengthTheFileSystemTakes) {
+  write_file(txt, "a = x\n");
+  Outcome expected = run(X, txt, bnt);
+  ASSERT_EQ(0, expected.status);
+  std::filesystem::remove(bnt);
+  dir.enter();
+  const struct {
+    std::string name;
+    bool fits;
+  } cases[] = {
+      {"t", true},
+      {std::string(250, 't'), true},
+      {std::string(255, 't'), true},
+      // 82 three-byte characters and 9 ASCII bytes: 255 bytes of UTF-8.
+      {[] { std::string n; for (int i = 0; i < 82; ++i) n += "\xe8\xa1\xa8"; return n + "table.bnt"; }(), true},
+      {"\x95\x5c.bnt", true},  // 表 in Shift-JIS: its second byte is the backslash
+      {std::string(256, 't'), false},
+      {"", false},
+      {"missing/t.bnt", false},
+      {"in.txt/t.bnt", false},  // through a file
+      {".", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("name of " + std::to_string(c.name.size()) + " bytes");
+    Outcome r = run(X, "in.txt", c.name);
+    std::vector<std::string> names = dir.names();
+    if (c.fits) {
+      EXPECT_EQ(0, r.status);
+      EXPECT_EQ("", r.printed);
+      EXPECT_EQ(as_hex(expected.table), as_hex(read_file(c.name)));
+      EXPECT_EQ((std::vector<std::string>{"in.txt", c.name}), names);
+      std::filesystem::remove(c.name);
+    } else {
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, c.name.c_str())), as_hex(r.printed));
+      EXPECT_EQ((std::vector<std::string>{"in.txt"}), names);
+    }
+  }
+}
+
+// A table name that leads to a pipe (standard output, by /dev/stdout or
+// /dev/fd/1) gets the table in place.
+TEST_F(Undump, StandardOutputAsTheTable) {
+  write_file(txt, "a = x\n");
+  Outcome expected = run(X, txt, bnt);
+  ASSERT_EQ(0, expected.status);
+  for (const char* name : {"/dev/stdout", "/dev/fd/1"}) {
+    ChildSetup setup;
+    setup.directory = dir.dir();
+    ChildResult r = run_child(RKCONV_BINARY, {"-ux", "in.txt", name}, setup);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(0, r.status) << as_hex(r.out);
+    EXPECT_EQ(as_hex(expected.table), as_hex(r.out));
+    EXPECT_EQ("", r.err);
+  }
+}
+
+// What opening a table for writing would refuse, the rename must not do
+// either: an existing table the user may not write is kept. Run as an
+// unprivileged user when the tests run as root, who may write any file.
+TEST_F(Undump, TableTheUserMayNotWriteIsKept) {
+  const long nobody = 65534;
+  const bool as_root = ::geteuid() == 0;
+  std::filesystem::permissions(dir.dir(), std::filesystem::perms::all);
+  write_file(txt, "a = x\n");
+  for (mode_t mode : {0444, 0644}) {
+    const std::string old = "an old table, to be kept\n";
+    write_file(bnt, old);
+    ::chmod(bnt.c_str(), mode);
+    ChildSetup setup;
+    setup.directory = dir.dir();
+    if (as_root) {
+      ASSERT_EQ(0, ::chown(bnt.c_str(), nobody, nobody));
+      setup.user = nobody;
+      setup.group = nobody;
+    }
+    ChildResult r = run_child(RKCONV_BINARY, {"-ux", "in.txt", "out.bnt"}, setup);
+    SCOPED_TRACE(std::to_string(mode));
+    ASSERT_TRUE(r.started);
+    if (mode == 0444) {
+      EXPECT_EQ(1, r.status);
+      EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, "out.bnt")), as_hex(r.out));
+      EXPECT_EQ(old, read_file(bnt));
+    } else {
+      EXPECT_EQ(0, r.status) << as_hex(r.out);
+      EXPECT_EQ(815u, read_file(bnt).size());  // the header, 'a = x' and its group
+    }
+    EXPECT_EQ((std::vector<std::string>{"in.txt", "out.bnt"}), dir.names());
+    ::chmod(bnt.c_str(), 0644);
+  }
+}
+
+// Run as root, the new table keeps the old one's owner, group and bits, as
+// truncating it in place would have.
+TEST_F(Undump, RootKeepsTheOwnerOfTheTable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  write_file(txt, "a = x\n");
+  write_file(bnt, "old");
+  ASSERT_EQ(0, ::chown(bnt.c_str(), 65534, 65534));
+  ASSERT_EQ(0, ::chmod(bnt.c_str(), 06640));
+  Outcome r = run(X, txt, bnt);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(std::vector<std::string>({"in.txt", "out.bnt"}), dir.names());
-  EXPECT_EQ(std::vector<std::string>({"a"}), romas(decode_table(r.table)));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(bnt.c_str(), &st));
+  EXPECT_EQ(65534u, st.st_uid);
+  EXPECT_EQ(65534u, st.st_gid);
+  EXPECT_EQ(06640u, st.st_mode & 07777);
+  EXPECT_EQ(815u, r.table.size());
 }
 
 }  // namespace
