@@ -20,6 +20,7 @@
 #include "files.h"
 #include "format.h"
 #include "fuzz_support.h"
+#include "mode_options.h"
 #include "messages.h"
 #include "table_bytes.h"
 #include "undump.h"
@@ -88,16 +89,6 @@ bool lines_fit(const std::string& text) {
     }
   }
   return length <= LINE_LIMIT;
-}
-
-Options undump_options(const std::string& txt, const std::string& bnt, bool hidden, bool verbose) {
-  Options o;
-  o.mode = MODE_UNDUMP;
-  o.hidden = hidden;
-  o.verbose = verbose;
-  o.txtfile = txt.c_str();
-  o.bntfile = bnt.c_str();
-  return o;
 }
 
 }  // namespace

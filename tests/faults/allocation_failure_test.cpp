@@ -16,6 +16,7 @@
 #include "command_line.h"
 #include "dump.h"
 #include "files.h"
+#include "sanitizers.h"
 #include "messages.h"
 #include "undump.h"
 
@@ -132,18 +133,9 @@ TEST(AllocationFailure, EveryAllocationOfADumpFailsSafely) {
   }
 }
 
-// Address space limits mean nothing under AddressSanitizer, which reserves
-// terabytes of shadow memory up front.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN 1
-#endif
-#endif
 
 TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
-#ifdef UNDER_ASAN
+#ifdef RKCONV_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
 #else
   TempDir dir;

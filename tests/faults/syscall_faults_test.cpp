@@ -16,16 +16,10 @@
 
 #include "child_process.h"
 #include "files.h"
+#include "sanitizers.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN 1
-#endif
-#endif
 
 const std::string OLD_TABLE = "an old table, to be kept whole\n";
 
@@ -91,7 +85,7 @@ std::vector<std::string> leftovers(const TempDir& dir, const std::vector<std::st
 class SystemCallFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef UNDER_ASAN
+#ifdef RKCONV_UNDER_ASAN
     GTEST_SKIP() << "the sanitizers' own system calls would be injected too";
 #endif
     strace_ = find_strace();

@@ -19,6 +19,7 @@
 #include "files.h"
 #include "hex.h"
 #include "messages.h"
+#include "mode_options.h"
 #include "undump.h"
 
 namespace {
@@ -57,16 +58,6 @@ std::string run(const Options& options, int& status) {
   CapturedOutput output;
   status = options.mode == MODE_UNDUMP ? undump_table(options) : dump_table(options);
   return output.bytes();
-}
-
-Options undump_options(const std::string& txt, const std::string& bnt, bool hidden, bool verbose) {
-  Options o;
-  o.mode = MODE_UNDUMP;
-  o.hidden = hidden;
-  o.verbose = verbose;
-  o.txtfile = txt.c_str();
-  o.bntfile = bnt.c_str();
-  return o;
 }
 
 class Corpus : public ::testing::TestWithParam<Expected> {

@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "expected_text.h"
 #include "files.h"
+#include "sanitizers.h"
 #include "hex.h"
 #include "messages.h"
 #include "table_bytes.h"
@@ -30,15 +31,6 @@
 #error "RKCONV_BINARY must name the rkconv executable"
 #endif
 
-// Address space limits and peak memory mean nothing under AddressSanitizer,
-// which reserves terabytes of shadow memory up front.
-#if defined(__SANITIZE_ADDRESS__)
-#define RKCONV_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RKCONV_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
