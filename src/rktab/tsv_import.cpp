@@ -1,0 +1,238 @@
+// tsv_import.cpp - from rules to conversion lines and attributes. The
+// attributes are derived from the candidate rules and then checked against
+// the rules they stand for (attribute_rules): a letter whose rules differ
+// from what its attribute would do keeps no attribute, and its rules are
+// left out, so that the table never does more than the rules said.
+#include "rktab/tsv_import.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+
+#include "rktab/cp932.h"
+#include "rktab/utf8.h"
+
+namespace {
+
+constexpr std::size_t TEXT_FORM_STRING_LIMIT = 255;  // bytes of a roma string or candidate
+
+struct Fault {
+  bool found = false;
+  std::size_t offset = 0;
+  char32_t code = 0;
+};
+
+bool is_control(char32_t c) { return c == 0x00 || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1A; }
+
+// The first character of field f that matches: control or not in the code
+// page, and the Shift-JIS length of the field.
+Fault scan_field(const TsvRule& rule, int f, bool control, std::size_t* sjis_length) {
+  std::string_view s = rule.field(f);
+  std::size_t length = 0;
+  for (std::size_t pos = 0; pos < s.size();) {
+    Utf8Char c = utf8_decode_at(s, pos);
+    Cp932Bytes e = cp932_encode(c.code);
+    if (control ? is_control(c.code) : e.length == 0) return {true, rule.start[f] + pos, c.code};
+    length += static_cast<std::size_t>(e.length);
+    pos += static_cast<std::size_t>(c.length);
+  }
+  if (sjis_length != nullptr) *sjis_length = length;
+  return {};
+}
+
+std::size_t column_of(const TsvRule& rule, std::size_t offset) {
+  return utf8_char_count(rule.text, offset) + 1;
+}
+
+// "LX" giving ん with X pending, L and X letters.
+bool is_n_rule(const TsvRule& r) {
+  return r.input.size() == 2 && is_ascii_letter(static_cast<unsigned char>(r.input[0])) &&
+         is_ascii_letter(static_cast<unsigned char>(r.input[1])) && r.field(1) == TSV_N_KANA &&
+         r.pending == r.input.substr(1);
+}
+// "cc" giving っ with c pending, c a letter.
+bool is_t_rule(const TsvRule& r) {
+  return r.input.size() == 2 && r.input[0] == r.input[1] &&
+         is_ascii_letter(static_cast<unsigned char>(r.input[0])) && r.field(1) == TSV_SOKUON &&
+         r.pending == r.input.substr(1);
+}
+
+}  // namespace
+
+TsvImport import_tsv(const TsvTable& table) {
+  TsvImport out;
+  const std::vector<TsvRule>& rules = table.rules;
+  out.rules_read = static_cast<long>(rules.size());
+
+  std::map<std::string, std::size_t> last;  // input -> the rule that wins
+  for (std::size_t i = 0; i < rules.size(); ++i) last[rules[i].input] = i;
+
+  // 1. Rules the form cannot hold at all.
+  std::vector<bool> live(rules.size(), false);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const TsvRule& r = rules[i];
+    TsvWarning w{r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0};
+    if (r.input.empty()) {
+    } else if (last[r.input] != i) {
+      w.reason = TSV_SKIP_OVERRIDDEN;
+      w.other_line = rules[last[r.input]].line;
+    } else if (r.utf8_fault != std::string::npos) {
+      w.reason = TSV_SKIP_NOT_UTF8;
+      w.column = column_of(r, r.utf8_fault);
+    } else if (r.special_key != std::string::npos) {
+      w.reason = TSV_SKIP_SPECIAL_KEY;
+      w.column = column_of(r, r.special_key);
+    } else if (!r.field(3).empty()) {
+      w.reason = TSV_SKIP_ATTRIBUTES;
+      w.column = column_of(r, r.start[3]);
+    } else {
+      Fault fault;
+      std::size_t length[3] = {0, 0, 0};
+      for (bool control : {true, false}) {
+        for (int f = 0; f < 3 && !fault.found; ++f) fault = scan_field(r, f, control, &length[f]);
+        if (fault.found) {
+          w.reason = control ? TSV_SKIP_CONTROL : TSV_SKIP_NOT_SHIFT_JIS;
+          w.column = column_of(r, fault.offset);
+          w.code = fault.code;
+          break;
+        }
+      }
+      if (!fault.found) {
+        // {{} stands for one byte, but the raw field's length is the bound
+        // only when the input has none; count the input as read instead.
+        std::size_t input_length = length[0] - (r.field(0).size() - r.input.size());
+        if (input_length > TEXT_FORM_STRING_LIMIT || length[1] > TEXT_FORM_STRING_LIMIT) {
+          w.reason = TSV_SKIP_TOO_LONG;
+        } else {
+          live[i] = true;
+          continue;
+        }
+      }
+    }
+    out.warnings.push_back(w);
+  }
+  for (long line : table.wide_lines) out.warnings.push_back({line, TSV_SKIP_EXTRA_FIELDS, 0, 0, 0});
+
+  // 2. What the live rules are: conversions, the "n" giving ん that is N,
+  // and pending rules that attributes may express.
+  std::set<unsigned char> idiom_letters;
+  std::vector<std::size_t> idiom_rules, t_rules;
+  std::map<unsigned char, std::map<unsigned char, std::size_t>> n_rules;  // L -> X -> rule
+  std::vector<std::size_t> conversions, other_pending;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (!live[i]) continue;
+    const TsvRule& r = rules[i];
+    if (r.pending.empty()) {
+      auto l = static_cast<unsigned char>(r.input[0]);
+      bool idiom = false;
+      if (r.input.size() == 1 && is_ascii_letter(l) && r.field(1) == TSV_N_KANA) {
+        auto next = last.upper_bound(r.input);
+        idiom = next != last.end() && next->first.size() > 1 && next->first[0] == r.input[0];
+      }
+      if (idiom) {
+        idiom_letters.insert(l);
+        idiom_rules.push_back(i);
+      } else {
+        conversions.push_back(i);
+      }
+    } else if (is_t_rule(r)) {
+      t_rules.push_back(i);
+    } else if (is_n_rule(r)) {
+      n_rules[static_cast<unsigned char>(r.input[0])][static_cast<unsigned char>(r.input[1])] = i;
+    } else {
+      other_pending.push_back(i);
+    }
+  }
+  std::vector<std::string> conversion_inputs;
+  for (std::size_t i : conversions) conversion_inputs.push_back(rules[i].input);
+
+  // 3. The attributes: T as given, N for the "n" rule and for a letter whose
+  // ん rules are exactly N's, M with B for the largest group of the other
+  // letters that share one set of followers (B is one set for every M
+  // letter, so letters with different followers cannot all have M).
+  CharAttrTable& attr = out.char_attr;
+  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i].input[0])] |= TSV_ATTR_T;
+  for (unsigned char l : idiom_letters) attr[l] |= TSV_ATTR_N;
+
+  // The followers X of the ん rules that attr writes for L.
+  auto written_followers = [&](unsigned char l) {
+    std::set<unsigned char> followers;
+    for (const TsvAttributeRule& a : attribute_rules(attr, conversion_inputs))
+      if (a.letter == l && a.attribute != TSV_ATTR_T)
+        followers.insert(static_cast<unsigned char>(a.input[1]));
+    return followers;
+  };
+  auto given_followers = [&](unsigned char l) {
+    std::set<unsigned char> followers;
+    for (const auto& x : n_rules[l]) followers.insert(x.first);
+    return followers;
+  };
+
+  std::map<std::set<unsigned char>, std::vector<unsigned char>> m_groups;
+  for (const auto& entry : n_rules) {
+    unsigned char l = entry.first;
+    if (idiom_letters.count(l) != 0) continue;
+    attr[l] |= TSV_ATTR_N;
+    if (written_followers(l) == given_followers(l)) continue;
+    attr[l] &= static_cast<unsigned char>(~TSV_ATTR_N);
+    m_groups[given_followers(l)].push_back(l);
+  }
+  if (!m_groups.empty()) {
+    auto best = m_groups.begin();
+    // The most letters; between equals the fewest followers, which keeps
+    // the usual m before b, m, p ahead of an odd set.
+    for (auto g = m_groups.begin(); g != m_groups.end(); ++g)
+      if (g->second.size() > best->second.size() ||
+          (g->second.size() == best->second.size() && g->first.size() < best->first.size()))
+        best = g;
+    for (unsigned char l : best->second) attr[l] |= TSV_ATTR_M;
+    for (unsigned char x : best->first) attr[x] |= TSV_ATTR_B;
+  }
+
+  // 4. Check every letter's ん rules against what its attribute writes; a
+  // letter that does not match loses N or M (and the B it alone needed).
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& entry : n_rules) {
+      unsigned char l = entry.first;
+      if (!(attr[l] & (TSV_ATTR_N | TSV_ATTR_M)) || idiom_letters.count(l) != 0) continue;
+      if (written_followers(l) == given_followers(l)) continue;
+      attr[l] &= static_cast<unsigned char>(~(TSV_ATTR_N | TSV_ATTR_M));
+      changed = true;
+    }
+    bool any_m = false;
+    for (unsigned char a : attr) any_m = any_m || (a & TSV_ATTR_M);
+    if (!any_m)
+      for (unsigned char& a : attr) a &= static_cast<unsigned char>(~TSV_ATTR_B);
+  }
+
+  // 5. The ん rules each letter's attribute now stands for are expressed;
+  // the others are left out.
+  for (const auto& entry : n_rules) {
+    unsigned char l = entry.first;
+    std::set<unsigned char> written;
+    if (attr[l] & (TSV_ATTR_N | TSV_ATTR_M)) written = written_followers(l);
+    for (const auto& x : entry.second) {
+      if (written.count(x.first) != 0) {
+        ++out.attribute_rules;
+      } else {
+        other_pending.push_back(x.second);
+      }
+    }
+  }
+  out.attribute_rules += static_cast<long>(t_rules.size() + idiom_rules.size());
+  for (std::size_t i : other_pending)
+    out.warnings.push_back({rules[i].line, TSV_SKIP_PENDING, 0, 0, 0});
+
+  for (std::size_t i : conversions)
+    out.conversions.push_back({rules[i].line, rules[i].input, std::string(rules[i].field(1))});
+  std::stable_sort(out.warnings.begin(), out.warnings.end(),
+                   [](const TsvWarning& a, const TsvWarning& b) { return a.line < b.line; });
+  return out;
+}
+
+long count_warnings(const TsvImport& import, TsvSkipReason reason) {
+  return static_cast<long>(std::count_if(import.warnings.begin(), import.warnings.end(),
+                                         [reason](const TsvWarning& w) { return w.reason == reason; }));
+}
