@@ -1,8 +1,8 @@
-// tsv_import.cpp - from rules to conversion lines and attributes. The
-// attributes are derived from the candidate rules and then checked against
-// the rules they stand for (attribute_rules): a letter whose rules differ
-// from what its attribute would do keeps no attribute, and its rules are
-// left out, so that the table never does more than the rules said.
+// tsv_import.cpp - from rules to conversion lines and attributes. An
+// attribute is given only where the rules it stands for (attribute_rules)
+// are exactly the rules of the table: a letter whose rules differ from what
+// any attribute would do keeps none, and its rules are left out, so that the
+// table never does more than the rules said.
 #include "rktab/tsv_import.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ TsvImport import_tsv(const TsvTable& table) {
   };
   auto given_followers = [&](unsigned char l) {
     std::set<unsigned char> followers;
-    for (const auto& x : n_rules[l]) followers.insert(x.first);
+    for (const auto& x : n_rules.at(l)) followers.insert(x.first);
     return followers;
   };
 
@@ -190,25 +190,10 @@ TsvImport import_tsv(const TsvTable& table) {
     for (unsigned char x : best->first) attr[x] |= TSV_ATTR_B;
   }
 
-  // 4. Check every letter's ん rules against what its attribute writes; a
-  // letter that does not match loses N or M (and the B it alone needed).
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const auto& entry : n_rules) {
-      unsigned char l = entry.first;
-      if (!(attr[l] & (TSV_ATTR_N | TSV_ATTR_M)) || idiom_letters.count(l) != 0) continue;
-      if (written_followers(l) == given_followers(l)) continue;
-      attr[l] &= static_cast<unsigned char>(~(TSV_ATTR_N | TSV_ATTR_M));
-      changed = true;
-    }
-    bool any_m = false;
-    for (unsigned char a : attr) any_m = any_m || (a & TSV_ATTR_M);
-    if (!any_m)
-      for (unsigned char& a : attr) a &= static_cast<unsigned char>(~TSV_ATTR_B);
-  }
-
-  // 5. The ん rules each letter's attribute now stands for are expressed;
-  // the others are left out.
+  // 4. What each letter's attribute writes is now exactly its rules (an N
+  // was checked, an M letter's followers are B, and T never shares an input
+  // with a ん rule); only the extra rules beside an "n" giving ん and the
+  // letters outside the M group are left.
   for (const auto& entry : n_rules) {
     unsigned char l = entry.first;
     std::set<unsigned char> written;
