@@ -64,11 +64,14 @@ bool cp932_round_trips(std::string_view bytes) {
   return true;
 }
 
+std::size_t cp932_span(std::string_view bytes, std::size_t pos) {
+  if (!is_lead(static_cast<unsigned char>(bytes[pos])) || pos + 1 >= bytes.size()) return 1;
+  auto t = static_cast<unsigned char>(bytes[pos + 1]);
+  return t >= 0x40 && t <= 0xFC ? 2 : 1;
+}
+
 std::size_t cp932_char_count(std::string_view bytes, std::size_t offset) {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < offset && pos < bytes.size(); ++count) {
-    Cp932Char c = cp932_decode_at(bytes, pos);
-    pos += c.length == 0 ? 1 : static_cast<std::size_t>(c.length);
-  }
+  for (std::size_t pos = 0; pos < offset && pos < bytes.size(); ++count) pos += cp932_span(bytes, pos);
   return count;
 }

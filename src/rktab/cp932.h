@@ -41,7 +41,12 @@ bool cp932_append(std::string& out, char32_t code);
 // second forms, and for invalid bytes). The empty string round-trips.
 bool cp932_round_trips(std::string_view bytes);
 
-// The characters in bytes before offset (offset <= bytes.size(); a faulty
-// byte counts as one character, a two-byte character cut by offset counts).
-// A diagnostic's column is this plus one.
+// The bytes the character at bytes[pos] takes, valid or not: 2 for a lead
+// byte followed by a byte in 0x40..0xFC (an unassigned pair is one faulty
+// character, as the candidate reader takes it), otherwise 1.
+std::size_t cp932_span(std::string_view bytes, std::size_t pos);
+
+// The characters in bytes before offset (offset <= bytes.size(); characters
+// as cp932_span takes them, one cut by offset included). A diagnostic's
+// column is this plus one.
 std::size_t cp932_char_count(std::string_view bytes, std::size_t offset);

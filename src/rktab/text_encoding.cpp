@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view SJIS_STAND_IN = "\x81\xAC";
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 }  // namespace
 
 DetectedEncoding detect_encoding(std::string_view text, std::optional<TextEncoding> forced) {
@@ -94,18 +92,10 @@ Utf8Text sjis_to_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size(); ++column) {
     Cp932Char c = cp932_decode_at(bytes, pos);
     if (c.length == 0) {
-      // A lead byte with a second byte in range is taken as one (unassigned)
-      // character, as the candidate reader takes it; any other faulty byte
-      // alone.
-      auto b = static_cast<unsigned char>(bytes[pos]);
-      int length = 1;
-      if (is_lead(b) && pos + 1 < bytes.size()) {
-        auto t = static_cast<unsigned char>(bytes[pos + 1]);
-        if (t >= 0x40 && t <= 0xFC) length = 2;
-      }
-      out.faults.push_back({pos, column, 0, length});
+      std::size_t length = cp932_span(bytes, pos);
+      out.faults.push_back({pos, column, 0, static_cast<int>(length)});
       utf8_append(out.text, REPLACEMENT_CHARACTER);
-      pos += static_cast<std::size_t>(length);
+      pos += length;
       continue;
     }
     if (!cp932_round_trips(bytes.substr(pos, static_cast<std::size_t>(c.length)))) {

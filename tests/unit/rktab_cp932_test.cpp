@@ -148,7 +148,14 @@ TEST(Cp932CharCount, CountsCharactersNotBytes) {
   const std::string line = hex("61 83 5c 82") ;  // a ソ and a lone lead byte
   const struct { std::size_t offset, count; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}};
   for (const auto& c : cases) EXPECT_EQ(c.count, cp932_char_count(line, c.offset)) << c.offset;
-  EXPECT_EQ(2u, cp932_char_count(hex("85 40"), 2));  // an unassigned pair: two faulty bytes
+  // An unassigned pair is one faulty character; a lead byte before a byte
+  // out of range stands alone.
+  EXPECT_EQ(1u, cp932_char_count(hex("85 40"), 2));
+  EXPECT_EQ(2u, cp932_char_count(hex("82 20"), 2));
+  EXPECT_EQ(2u, cp932_span(hex("85 40"), 0));
+  EXPECT_EQ(1u, cp932_span(hex("82 20"), 0));
+  EXPECT_EQ(1u, cp932_span(hex("82"), 0));
+  EXPECT_EQ(1u, cp932_span(hex("5c 40"), 0));
 }
 
 }  // namespace
