@@ -32,6 +32,7 @@ TEST(ImportTsv, RulesLeftOutAndWhy) {
   const std::string a255(255, 'a');
   std::string braces255;
   for (int i = 0; i < 255; ++i) braces255 += "{{}";
+  const std::string brace255(255, '{');  // what the braces read as
   std::string kana127;
   for (int i = 0; i < 127; ++i) kana127 += "あ";
   const struct {
@@ -60,7 +61,7 @@ TEST(ImportTsv, RulesLeftOutAndWhy) {
       {"in pending", "x\tあ\tゔ", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 5, 0x3094, 0}},
       {"input of 255", a255 + "\tx", a255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
       {"input of 256", a255 + "a\tx", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0}},
-      {"255 braces", braces255 + "\tx", std::string(255, '{').c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
+      {"255 braces", braces255 + "\tx", brace255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
       {"output of 255", "k\t" + kana127 + "a", "k", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
       {"output of 256", "k\t" + kana127 + "あ", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0}},
       {"tch", "tch\tっ\tch", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
