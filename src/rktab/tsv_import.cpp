@@ -17,32 +17,77 @@ namespace {
 
 constexpr std::size_t TEXT_FORM_STRING_LIMIT = 255;  // bytes of a roma string or candidate
 
-struct Fault {
-  bool found = false;
-  std::size_t offset = 0;
-  char32_t code = 0;
-};
-
 bool is_control(char32_t c) { return c == 0x00 || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1A; }
 
-// The first character of field f that matches: control or not in the code
-// page, and the Shift-JIS length of the field.
-Fault scan_field(const TsvRule& rule, int f, bool control, std::size_t* sjis_length) {
-  std::string_view s = rule.field(f);
+// The first character of s (valid UTF-8) that pred holds for: its offset,
+// or npos.
+template <class Pred>
+std::size_t find_char(std::string_view s, Pred pred, char32_t* code) {
+  for (std::size_t pos = 0; pos < s.size();) {
+    Utf8Char c = utf8_decode_at(s, pos);
+    if (pred(c.code)) {
+      *code = c.code;
+      return pos;
+    }
+    pos += static_cast<std::size_t>(c.length);
+  }
+  return std::string_view::npos;
+}
+
+// The bytes of s (valid UTF-8, every character in the code page) in
+// Shift-JIS.
+std::size_t sjis_length(std::string_view s) {
   std::size_t length = 0;
   for (std::size_t pos = 0; pos < s.size();) {
     Utf8Char c = utf8_decode_at(s, pos);
-    Cp932Bytes e = cp932_encode(c.code);
-    if (control ? is_control(c.code) : e.length == 0) return {true, rule.start[f] + pos, c.code};
-    length += static_cast<std::size_t>(e.length);
+    length += static_cast<std::size_t>(cp932_encode(c.code).length);
     pos += static_cast<std::size_t>(c.length);
   }
-  if (sjis_length != nullptr) *sjis_length = length;
-  return {};
+  return length;
 }
 
-std::size_t column_of(const TsvRule& rule, std::size_t offset) {
-  return utf8_char_count(rule.text, offset) + 1;
+// Whether r cannot be carried at all, with the reason (the first in the
+// order of TsvSkipReason) in w. winner is the rule that has the last word
+// on r's input.
+bool left_out(const TsvRule& r, const TsvRule& winner, TsvWarning& w) {
+  w = {r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0};
+  if (r.input.empty()) return true;
+  if (&winner != &r) {
+    w.reason = TSV_SKIP_OVERRIDDEN;
+    w.other_line = winner.line;
+    return true;
+  }
+  std::size_t at = std::string::npos;
+  if (r.utf8_fault != std::string::npos) {
+    w.reason = TSV_SKIP_NOT_UTF8;
+    at = r.utf8_fault;
+  } else if (r.special_key != std::string::npos) {
+    w.reason = TSV_SKIP_SPECIAL_KEY;
+    at = r.special_key;
+  } else if (!r.field(3).empty()) {
+    w.reason = TSV_SKIP_ATTRIBUTES;
+    at = r.start[3];
+  } else {
+    // Controls first, in any field, then characters outside the code page.
+    auto unencodable = [](char32_t c) { return cp932_encode(c).length == 0; };
+    for (int pass = 0; pass < 2 && at == std::string::npos; ++pass)
+      for (int f = 0; f < 3 && at == std::string::npos; ++f) {
+        std::size_t pos = pass == 0 ? find_char(r.field(f), is_control, &w.code)
+                                    : find_char(r.field(f), unencodable, &w.code);
+        if (pos == std::string::npos) continue;
+        w.reason = pass == 0 ? TSV_SKIP_CONTROL : TSV_SKIP_NOT_SHIFT_JIS;
+        at = r.start[f] + pos;
+      }
+  }
+  if (at != std::string::npos) {
+    w.column = utf8_char_count(r.text, at) + 1;
+    return true;
+  }
+  if (sjis_length(r.input) > TEXT_FORM_STRING_LIMIT || sjis_length(r.field(1)) > TEXT_FORM_STRING_LIMIT) {
+    w.reason = TSV_SKIP_TOO_LONG;
+    return true;
+  }
+  return false;
 }
 
 // "LX" giving ん with X pending, L and X letters.
@@ -71,46 +116,11 @@ TsvImport import_tsv(const TsvTable& table) {
   // 1. Rules the form cannot hold at all.
   std::vector<bool> live(rules.size(), false);
   for (std::size_t i = 0; i < rules.size(); ++i) {
-    const TsvRule& r = rules[i];
-    TsvWarning w{r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0};
-    if (r.input.empty()) {
-    } else if (last[r.input] != i) {
-      w.reason = TSV_SKIP_OVERRIDDEN;
-      w.other_line = rules[last[r.input]].line;
-    } else if (r.utf8_fault != std::string::npos) {
-      w.reason = TSV_SKIP_NOT_UTF8;
-      w.column = column_of(r, r.utf8_fault);
-    } else if (r.special_key != std::string::npos) {
-      w.reason = TSV_SKIP_SPECIAL_KEY;
-      w.column = column_of(r, r.special_key);
-    } else if (!r.field(3).empty()) {
-      w.reason = TSV_SKIP_ATTRIBUTES;
-      w.column = column_of(r, r.start[3]);
-    } else {
-      Fault fault;
-      std::size_t length[3] = {0, 0, 0};
-      for (bool control : {true, false}) {
-        for (int f = 0; f < 3 && !fault.found; ++f) fault = scan_field(r, f, control, &length[f]);
-        if (fault.found) {
-          w.reason = control ? TSV_SKIP_CONTROL : TSV_SKIP_NOT_SHIFT_JIS;
-          w.column = column_of(r, fault.offset);
-          w.code = fault.code;
-          break;
-        }
-      }
-      if (!fault.found) {
-        // {{} stands for one byte, but the raw field's length is the bound
-        // only when the input has none; count the input as read instead.
-        std::size_t input_length = length[0] - (r.field(0).size() - r.input.size());
-        if (input_length > TEXT_FORM_STRING_LIMIT || length[1] > TEXT_FORM_STRING_LIMIT) {
-          w.reason = TSV_SKIP_TOO_LONG;
-        } else {
-          live[i] = true;
-          continue;
-        }
-      }
-    }
-    out.warnings.push_back(w);
+    TsvWarning w;
+    if (left_out(rules[i], rules[last[rules[i].input]], w))
+      out.warnings.push_back(w);
+    else
+      live[i] = true;
   }
   for (long line : table.wide_lines) out.warnings.push_back({line, TSV_SKIP_EXTRA_FIELDS, 0, 0, 0});
 
