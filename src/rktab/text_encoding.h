@@ -35,7 +35,7 @@ struct DetectedEncoding {
 };
 
 // The encoding of a whole input text. forced (--encoding) decides when
-// given. Otherwise a byte-order mark, or a line of valid UTF-8 with a
+// given (forced Shift-JIS keeps a byte-order mark as text bytes). Otherwise a byte-order mark, or a line of valid UTF-8 with a
 // character above U+007F, means UTF-8 (Shift-JIS text practically never
 // forms valid UTF-8: its kana and most kanji begin with 0x81..0x9F, which
 // UTF-8 never starts a character with); anything else is read as Shift-JIS.
