@@ -1,0 +1,76 @@
+// tsv_export.cpp - entries first, attribute rules after them.
+#include "rktab/tsv_export.h"
+
+#include <set>
+
+namespace {
+
+constexpr unsigned char CONV_ATTR_HIDDEN = 0x08;
+
+bool writable(const std::string& s) { return s.find_first_of("\t\r\n") == std::string::npos; }
+
+std::string braces_escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '{')
+      out += "{{}";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TsvExport export_tsv(const std::vector<TsvEntry>& entries, const CharAttrTable& attr) {
+  TsvExport out;
+  std::vector<std::string> inputs;
+  for (const TsvEntry& e : entries) {
+    if (e.hidden) {
+      ++out.hidden;
+      continue;
+    }
+    if (!writable(e.roma) || !writable(e.first)) {
+      ++out.unwritable;
+      continue;
+    }
+    out.rules.push_back({e.roma, e.first, ""});
+    inputs.push_back(e.roma);
+    ++out.entries_written;
+    if (e.further > 0) {
+      out.further_candidates += e.further;
+      ++out.entries_with_further;
+    }
+    if ((e.conv_attr & ~CONV_ATTR_HIDDEN) != 0) ++out.conversion_attributes;
+  }
+
+  std::set<std::string> taken(inputs.begin(), inputs.end());
+  std::vector<TsvAttributeRule> written;
+  for (TsvAttributeRule& r : attribute_rules(attr, inputs)) {
+    if (taken.count(r.input) != 0) {
+      ++out.shadowed_rules;
+      continue;
+    }
+    out.rules.push_back({r.input, r.output, r.pending});
+    written.push_back(std::move(r));
+  }
+  out.attribute_rules = static_cast<long>(written.size());
+  CharAttrTable expressed = expressed_attributes(attr, written);
+  for (std::size_t c = 0; c < attr.size(); ++c) out.unexpressed_attributes += expressed[c] != attr[c];
+  return out;
+}
+
+std::string format_tsv(const std::vector<TsvOutRule>& rules) {
+  std::string text;
+  for (const TsvOutRule& r : rules) {
+    text += braces_escaped(r.input);
+    text += '\t';
+    text += r.output;
+    if (!r.pending.empty()) {
+      text += '\t';
+      text += braces_escaped(r.pending);
+    }
+    text += '\n';
+  }
+  return text;
+}
