@@ -74,8 +74,10 @@ if [ -f "$manual.gz" ]; then
   gzip -dc "$manual.gz" >"$work/rkconv.1"
   manual=$work/rkconv.1
 fi
-if cmp -s "$source/doc/rkconv.1" "$manual"; then pass
-else fail "the packaged manual page differs from doc/rkconv.1"; fi
+# The page names its files under the package's prefix, /usr.
+sed 's|/usr/local/|/usr/|g' "$source/doc/rkconv.1" >"$work/rkconv.1.want"
+if cmp -s "$work/rkconv.1.want" "$manual"; then pass
+else fail "the packaged manual page differs from doc/rkconv.1 with the prefix /usr"; fi
 
 # The packaged program against the build's, on each example: the same table,
 # the same dump. Each runs in a directory of its own with the same relative
