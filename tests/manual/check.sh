@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Checks the manual page:
-#   check.sh MANUAL MESSAGES_TXT
+#   check.sh MANUAL MESSAGES_TXT [LANGUAGE]
 # It must format without a single warning (groff -ww; mandoc -Tlint too when
 # mandoc is there), and its text must hold every message the program can
 # print: each ERR:, INF: and line-error text of src/messages.txt, split at its
-# printf conversions. Exit 77 (skipped) when neither groff nor mandoc exists.
+# printf conversions. LANGUAGE (ja) names the language of a translated page:
+# man-db formats a page of a language directory with groff's macros for that
+# language (ja.tmac: line breaks between Japanese characters), and the page
+# must format without a warning that way too. Exit 77 (skipped) when neither
+# groff nor mandoc exists.
 set -u
 
 manual=$1
 messages=$2
+language=${3:-}
 
 have_groff=0; have_mandoc=0
 command -v groff >/dev/null 2>&1 && have_groff=1
@@ -25,6 +30,12 @@ if [ $have_groff -eq 1 ]; then
   if groff -k -Tutf8 -man -ww -z "$manual" 2>"$work/groff.err" && [ ! -s "$work/groff.err" ]
   then pass
   else fail "groff warns:"; cat "$work/groff.err"; fi
+  if [ -n "$language" ]; then
+    if groff -k -m"$language" -Tutf8 -man -ww -z "$manual" 2>"$work/groff.err" &&
+       [ ! -s "$work/groff.err" ]
+    then pass
+    else fail "groff -m$language warns:"; cat "$work/groff.err"; fi
+  fi
   # Plain text: no bold or underline escapes, no overstriking.
   LC_ALL=C.UTF-8 groff -k -Tutf8 -man -P-c -P-b -P-u "$manual" >"$work/page.txt" 2>/dev/null
 fi

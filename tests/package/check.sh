@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree and checks it:
 #   check.sh BUILD_DIR RKCONV SOURCE_DIR
-# The package must hold the program, the manual page, the README and both
-# examples, carry the control fields we set, and its program, unpacked with
-# dpkg-deb -x, must make the same table and the same dump as the build's
-# RKCONV. Exit 77 (skipped) without cpack or dpkg-deb.
+# The package must hold the program, the manual pages (English and Japanese),
+# the README and both examples, carry the control fields we set, and its
+# program, unpacked with dpkg-deb -x, must make the same table and the same
+# dump as the build's RKCONV. Where man-db is installed, man must find the
+# unpacked pages in both languages. Exit 77 (skipped) without cpack or dpkg-deb.
 set -u
 
 build=$1
@@ -42,8 +43,10 @@ for want in '-rwxr-xr-x ./usr/bin/rkconv' \
   if grep -qxF -- "$want" "$work/contents"; then pass
   else fail "the package lacks '$want'"; fi
 done
-if grep -qE '^-rw-r--r-- \./usr/share/man/man1/rkconv\.1(\.gz)?$' "$work/contents"; then pass
-else fail "the package lacks the manual page"; cat "$work/contents"; fi
+for dir in man1 ja/man1; do
+  if grep -qE "^-rw-r--r-- \./usr/share/man/$dir/rkconv\.1(\.gz)?\$" "$work/contents"; then pass
+  else fail "the package lacks the manual page $dir/rkconv.1"; cat "$work/contents"; fi
+done
 
 # Control fields.
 for field in Package:rkconv Section:utils \
@@ -69,15 +72,38 @@ for name in romaji.txt features.txt; do
 done
 if cmp -s "$source/packaging/copyright" "$docs/copyright"; then pass
 else fail "the packaged copyright file differs from packaging/copyright"; fi
-manual=$root/usr/share/man/man1/rkconv.1
-if [ -f "$manual.gz" ]; then
-  gzip -dc "$manual.gz" >"$work/rkconv.1"
-  manual=$work/rkconv.1
+# Each page names its files under the package's prefix, /usr.
+for page in man1:doc/rkconv.1 ja/man1:doc/ja/rkconv.1; do
+  dir=${page%%:*}
+  doc=${page#*:}
+  manual=$root/usr/share/man/$dir/rkconv.1
+  if [ -f "$manual.gz" ]; then
+    gzip -dc "$manual.gz" >"$work/packaged.1"
+    manual=$work/packaged.1
+  fi
+  sed 's|/usr/local/|/usr/|g' "$source/$doc" >"$work/want.1"
+  if cmp -s "$work/want.1" "$manual"; then pass
+  else fail "the packaged manual page $dir/rkconv.1 differs from $doc with the prefix /usr"; fi
+done
+
+# man finds the page of the language asked for, and formats it without a
+# warning. MANPATH, not -M: man-db looks in the language directories (ja/)
+# of a MANPATH, but not in those of a -M path.
+if command -v man >/dev/null 2>&1 && man --version 2>/dev/null | grep -q '^man '; then
+  for lang_heading in ja:説明 en:DESCRIPTION C:DESCRIPTION; do
+    lang=${lang_heading%%:*}
+    heading=${lang_heading#*:}
+    LC_ALL=C.UTF-8 MANPATH=$root/usr/share/man MANWIDTH=80 man -L "$lang" rkconv \
+      >"$work/man.txt" 2>"$work/man.err"
+    status=$?
+    if [ $status -eq 0 ] && [ ! -s "$work/man.err" ] && grep -qx "$heading" "$work/man.txt"
+    then pass
+    else
+      fail "man -L $lang rkconv (status $status) does not show the heading $heading without a warning"
+      cat "$work/man.err"; head -5 "$work/man.txt"
+    fi
+  done
 fi
-# The page names its files under the package's prefix, /usr.
-sed 's|/usr/local/|/usr/|g' "$source/doc/rkconv.1" >"$work/rkconv.1.want"
-if cmp -s "$work/rkconv.1.want" "$manual"; then pass
-else fail "the packaged manual page differs from doc/rkconv.1 with the prefix /usr"; fi
 
 # The packaged program against the build's, on each example: the same table,
 # the same dump. Each runs in a directory of its own with the same relative
