@@ -33,6 +33,13 @@ fi
 deb=${debs[0]}
 pass
 
+# Debian's own checks, where lintian is installed: no error. (It warns when
+# run as root, which CI does; that line is no finding.)
+if command -v lintian >/dev/null 2>&1; then
+  if lintian --fail-on error "$deb" >"$work/lintian.out" 2>&1; then pass
+  else fail "lintian reports errors:"; cat "$work/lintian.out"; fi
+fi
+
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents"
 for want in '-rwxr-xr-x ./usr/bin/rkconv' \
