@@ -2,6 +2,8 @@
 // tokens; the comments here say why they work as they do.
 #include "block_bytes.h"
 
+#include "hex.h"
+
 #include <iconv.h>
 
 #include <cctype>
@@ -53,111 +55,20 @@ const Block& named_block(const std::string& name, const Sources& s, int line) {
 
 // ---------------------------------------------------------------- hex
 
-// Reads hex from text[pos]: pairs, xx*N, "ASCII", (...)*N, {include NAME},
-// '#' to the end of the line. Inside parentheses it stops at the ')'.
-class HexReader {
- public:
-  HexReader(const std::string& text, int first_line, const Sources& s, int depth)
-      : text_(text), line_(first_line), s_(s), depth_(depth) {}
-
-  Bytes read(bool in_group) {
-    Bytes out;
-    for (;;) {
-      skip_space();
-      if (pos_ >= text_.size()) {
-        if (in_group) fail(s_, line_, "'(' without its ')*N'");
-        return out;
-      }
-      char c = text_[pos_];
-      if (c == ')') {
-        if (!in_group) fail(s_, line_, "')' without its '('");
-        ++pos_;
-        return out;
-      } else if (c == '(') {
-        int open_line = line_;
-        ++pos_;
-        Bytes group = read(true);
-        out += repeated(group, count_after_star("(...)"), s_, open_line);
-      } else if (c == '"') {
-        out += string_token();
-      } else if (text_.compare(pos_, 9, "{include ") == 0) {
-        size_t close = text_.find('}', pos_);
-        if (close == std::string::npos) fail(s_, line_, "unterminated {include NAME}");
-        std::string name = text_.substr(pos_ + 9, close - pos_ - 9);
-        pos_ = close + 1;
-        if (depth_ >= kMaxDepth) fail(s_, line_, "includes nest too deep");
-        out += bytes_of(named_block(name, s_, line_), s_, depth_ + 1);
-      } else {
-        out += byte_token();
-      }
-      if (out.size() > kMaxBytes) fail(s_, line_, "a block of more than 64 MiB");
-    }
-  }
-
- private:
-  void skip_space() {
-    while (pos_ < text_.size()) {
-      char c = text_[pos_];
-      if (c == '\n') ++line_;
-      if (c == '#') {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\n') {
-        ++pos_;
-      } else {
-        return;
-      }
-    }
-  }
-
-  // "*N" right after a token or a ')'; 1 when there is none.
-  unsigned long long count_after_star(const std::string& what) {
-    if (pos_ >= text_.size() || text_[pos_] != '*') {
-      if (what == "(...)") fail(s_, line_, "a group is written (...)*N");
-      return 1;
-    }
-    size_t end = text_.find_first_of(" \t\n#()\"", ++pos_);
-    if (end == std::string::npos) end = text_.size();
-    auto n = parse_count(text_.substr(pos_, end - pos_));
-    if (!n) fail(s_, line_, "bad repeat count after " + what);
-    pos_ = end;
-    return *n;
-  }
-
-  // "..." copies printable ASCII as it stands: magic strings, roma strings.
-  Bytes string_token() {
-    size_t close = text_.find('"', pos_ + 1);
-    size_t eol = text_.find('\n', pos_ + 1);
-    if (close == std::string::npos || close > eol) fail(s_, line_, "unterminated \"string\"");
-    Bytes piece = text_.substr(pos_ + 1, close - pos_ - 1);
-    for (unsigned char c : piece)
-      if (c < 0x20 || c > 0x7e) fail(s_, line_, "a \"string\" holds printable ASCII only");
-    pos_ = close + 1;
-    return repeated(piece, count_after_star("a string"), s_, line_);
-  }
-
-  Bytes byte_token() {
-    size_t end = text_.find_first_of(" \t\n#()\"*", pos_);
-    if (end == std::string::npos) end = text_.size();
-    std::string token = text_.substr(pos_, end - pos_);
-    pos_ = end;
-    if (token.size() != 2 || !std::isxdigit(static_cast<unsigned char>(token[0])) ||
-        !std::isxdigit(static_cast<unsigned char>(token[1])))
-      fail(s_, line_, "bad hex token '" + token + "' (two hex digits, xx*N, \"ASCII\", (...)*N)");
-    char byte = static_cast<char>(std::stoi(token, nullptr, 16));
-    return repeated(Bytes(1, byte), count_after_star("'" + token + "'"), s_, line_);
-  }
-
-  const std::string& text_;
-  size_t pos_ = 0;
-  int line_;
-  const Sources& s_;
-  int depth_;
-};
-
+// The tests' one hex reader, with {include NAME} resolved to the bytes of a
+// define or an input of the case.
 Bytes hex_bytes(const Block& b, const Sources& s, int depth) {
   std::string text;
   for (const std::string& l : b.lines) text += l + "\n";
-  return HexReader(text, b.line + 1, s, depth).read(false);
+  auto include = [&](const std::string& name, int line) {
+    if (depth >= kMaxDepth) fail(s, line, "includes nest too deep");
+    return bytes_of(named_block(name, s, line), s, depth + 1);
+  };
+  try {
+    return hex_text(text, include, b.line + 1);
+  } catch (const HexError& e) {
+    fail(s, e.line, e.what());
+  }
 }
 
 // ---------------------------------------------------------------- text

@@ -40,6 +40,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -52,8 +54,10 @@
 
 #include "block_bytes.h"
 #include "case_file.h"
-#include "child.h"
+#include "child_process.h"
 #include "difference.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using e2e::Block;
@@ -144,21 +148,56 @@ void allow_with_parents(const std::string& name, std::set<std::string>& allowed)
   for (; !p.empty(); p = p.parent_path()) allowed.insert(p.string());
 }
 
+// The runner's environment without the locale: a case sees the same program
+// whatever locale the developer or CI runs in, unless it sets one with ENV.
+std::vector<std::string> case_environment(const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string var = *e;
+    std::string name = var.substr(0, var.find('='));
+    if (name == "LANG" || name == "LANGUAGE" || name.compare(0, 3, "LC_") == 0) continue;
+    env.push_back(var);
+  }
+  for (const auto& [name, value] : set) {
+    for (auto it = env.begin(); it != env.end();)
+      it = it->compare(0, name.size() + 1, name + "=") == 0 ? env.erase(it) : it + 1;
+    env.push_back(name + "=" + value);
+  }
+  return env;
+}
+
+// "" when the child exited with status want; else what happened instead.
+std::string describe_end(const ChildResult& r, int want, int timeout_seconds) {
+  if (r.timed_out)
+    return "hang: still running after " + std::to_string(timeout_seconds) + " s, killed";
+  if (r.signal != 0)
+    return "killed by signal " + std::to_string(r.signal) + " (" + strsignal(r.signal) + ")";
+  if (r.status != want)
+    return "exit status " + std::to_string(r.status) + ", expected " + std::to_string(want);
+  return "";
+}
+
 class Runner {
  public:
   explicit Runner(const Options& opt) : opt_(opt) {}
 
-  e2e::ChildResult run(const std::string& program, std::vector<std::string> args,
-                       e2e::ChildSetup setup) const {
+  // Runs the program a RUN line names, through any --prefix words (wine),
+  // with the locale taken away unless the case sets one.
+  ChildResult run(const std::string& program, std::vector<std::string> args, ChildSetup setup,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) const {
     auto it = opt_.programs.find(program);
     if (it == opt_.programs.end())
       throw e2e::FormatError("RUN names " + program + ", but no --program " + program +
                              "=PATH was given");
-    setup.argv = opt_.prefix;
-    setup.argv.push_back(it->second);
-    setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+    std::vector<std::string> words(opt_.prefix.begin(), opt_.prefix.end());
+    words.push_back(it->second);
+    words.insert(words.end(), args.begin(), args.end());
     setup.timeout_seconds = opt_.timeout;
-    return e2e::run_child(setup);
+    setup.environment = case_environment(env);
+    ChildResult r = run_child(words[0], {words.begin() + 1, words.end()}, setup);
+    if (!r.started && r.status == -1 && r.signal == 0 && !r.timed_out)
+      throw std::runtime_error("cannot start " + words[0] + " (no pipe or no fork)");
+    return r;
   }
   int timeout() const { return opt_.timeout; }
 
@@ -265,7 +304,7 @@ void check_untouched_inputs(const Case& c, const Setting& s, const fs::path& wor
 }
 
 // Standard output (unless sent elsewhere) and standard error.
-void check_streams(const Case& c, const e2e::ChildResult& r, const Bytes& want_out,
+void check_streams(const Case& c, const ChildResult& r, const Bytes& want_out,
                    const Bytes& want_err, std::vector<std::string>& problems) {
   if (c.stdout_to.empty()) {
     e2e::ShowAs how = c.stdout_block ? shown_as(*c.stdout_block) : e2e::ShowAs::ShiftJisText;
@@ -307,11 +346,10 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
   fs::path work = scratch / "work";
   fs::create_directory(work);
   Setting setting = write_inputs(c, src, work);
-  e2e::ChildSetup setup;
-  setup.cwd = work.string();
+  ChildSetup setup;
+  setup.directory = work.string();
   setup.stdout_path = c.stdout_to;
-  setup.fsize = c.fsize;
-  setup.env = c.env;
+  if (c.fsize) setup.file_size_limit = static_cast<rlim_t>(*c.fsize);
   if (c.stdin_block) {
     setup.stdin_path = (scratch / "stdin").string();
     write_file(setup.stdin_path, e2e::block_bytes(*c.stdin_block, src));
@@ -323,12 +361,12 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
   std::vector<Expected> want_files = expected_files(c, src, setting);
 
   if (c.cwd_readonly) chmod(work.c_str(), 0555);
-  e2e::ChildResult r = runner.run(c.run[0], {c.run.begin() + 1, c.run.end()}, setup);
+  ChildResult r = runner.run(c.run[0], {c.run.begin() + 1, c.run.end()}, setup, c.env);
   if (c.cwd_readonly) chmod(work.c_str(), 0755);
 
   o.err = r.err;
   if (c.stderr_block) o.err_as = shown_as(*c.stderr_block);
-  if (std::string end = e2e::describe_end(r, c.status, runner.timeout()); !end.empty())
+  if (std::string end = describe_end(r, c.status, runner.timeout()); !end.empty())
     o.problems.push_back(end);
   check_streams(c, r, want_out, want_err, o.problems);
   for (const Expected& e : want_files) check_expected_file(e, work, o.problems);
@@ -367,16 +405,16 @@ Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& d
                   const Runner& runner) {
   Outcome o;
   write_file(dir / "t.bnt", table);
-  e2e::ChildSetup setup;
-  setup.cwd = dir.string();
+  ChildSetup setup;
+  setup.directory = dir.string();
 
-  e2e::ChildResult dump = runner.run("rkconv", {"-dx", "t.bnt"}, setup);
-  if (std::string st = e2e::describe_end(dump, 0, runner.timeout()); !st.empty())
+  ChildResult dump = runner.run("rkconv", {"-dx", "t.bnt"}, setup);
+  if (std::string st = describe_end(dump, 0, runner.timeout()); !st.empty())
     o.problems.push_back("-dx of " + name + ": " + st +
                          e2e::indented(dump.out + dump.err, e2e::ShowAs::ShiftJisText));
   write_file(dir / "t.txt", dump.out);
-  e2e::ChildResult undump = runner.run("rkconv", {"-ux", "t.txt", "back.bnt"}, setup);
-  if (std::string st = e2e::describe_end(undump, 0, runner.timeout()); !st.empty())
+  ChildResult undump = runner.run("rkconv", {"-ux", "t.txt", "back.bnt"}, setup);
+  if (std::string st = describe_end(undump, 0, runner.timeout()); !st.empty())
     o.problems.push_back("-ux of its dump: " + st +
                          e2e::indented(undump.out + undump.err, e2e::ShowAs::ShiftJisText));
   Bytes back;
@@ -388,24 +426,24 @@ Outcome run_sweep(const Bytes& table, const std::string& name, const fs::path& d
   int failures = 0;
   for (size_t len = table.size() + 1; len-- > 0;) {
     write_file(dir / "cut.bnt", table.substr(0, len));
-    e2e::ChildResult r = runner.run("rkconv", {"-dx", "cut.bnt"}, setup);
-    std::string why = e2e::describe_end(r, 0, runner.timeout());
+    ChildResult r = runner.run("rkconv", {"-dx", "cut.bnt"}, setup);
+    std::string why = describe_end(r, 0, runner.timeout());
     if (why.empty()) continue;
-    if (r.how == e2e::ChildResult::Exited && r.code == 1) {
+    if (!r.timed_out && r.signal == 0 && r.status == 1) {
       bool corrupt = r.out.size() >= kCorruptMessage.size() &&
                      r.out.compare(r.out.size() - kCorruptMessage.size(), std::string::npos,
                                    kCorruptMessage) == 0;
       if (corrupt) continue;
       why = "status 1 without the corrupt-table message at the end of stdout";
-    } else if (r.how == e2e::ChildResult::Exited) {
-      why = "exit status " + std::to_string(r.code) + ", expected 0 or 1";
+    } else if (!r.timed_out && r.signal == 0) {
+      why = "exit status " + std::to_string(r.status) + ", expected 0 or 1";
     }
     if (++failures <= 5)
       o.problems.push_back(
           "first " + std::to_string(len) + " of " + std::to_string(table.size()) +
           " bytes: " + why + tail_of(r.out) +
           (r.err.empty() ? "" : "\n    stderr:" + e2e::indented(r.err, e2e::ShowAs::Utf8Text)));
-    if (r.how == e2e::ChildResult::TimedOut) {
+    if (r.timed_out) {
       o.problems.push_back("the cuts stopped at the hang");
       break;
     }

@@ -8,39 +8,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+
+extern char** environ;
 
 namespace {
 
-// Reads both pipes to their end, whichever has data, so that neither child
-// stream can fill up and stall the child.
-void drain_pipes(int out_fd, int err_fd, ChildResult& result, const ChildSetup& setup) {
-  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  int open_count = 2;
-  std::string block(1 << 16, '\0');
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = read(fds[i].fd, &block[0], block.size());
-      if (n > 0) {
-        auto size = static_cast<std::size_t>(n);
-        if (i == 0 && setup.stdout_sink)
-          setup.stdout_sink(block.data(), size);
-        else
-          (i == 0 ? result.out : result.err).append(block.data(), size);
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_count;
-      }
-    }
+// Reads what fd has into sink or into; closes it and sets it to -1 at its end.
+void drain(int& fd, std::string& into, const std::function<void(const char*, std::size_t)>* sink) {
+  char block[1 << 16];
+  ssize_t n = read(fd, block, sizeof block);
+  if (n > 0) {
+    if (sink != nullptr && *sink)
+      (*sink)(block, static_cast<std::size_t>(n));
+    else
+      into.append(block, static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    close(fd);
+    fd = -1;
   }
-  for (const struct pollfd& p : fds)
-    if (p.fd >= 0) close(p.fd);
 }
 
 bool set_limit(int resource, rlim_t value) {
@@ -75,6 +63,7 @@ void default_signals() {
 [[noreturn]] void start_child(const std::string& program, char* const* argv, char* const* envp,
                               const ChildSetup& setup, int out_pipe, int err_pipe) {
   default_signals();
+  setpgid(0, 0);
   if (setup.group >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(setup.group)) != 0))
     _exit(127);
   if (setup.user >= 0 && setuid(static_cast<uid_t>(setup.user)) != 0) _exit(127);
@@ -91,10 +80,17 @@ void default_signals() {
   if (in != 0) close(in);
   if (out != out_pipe && out != 1) close(out);
   if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
-  if (envp == nullptr)
-    execv(program.c_str(), argv);
+  if (envp != nullptr) environ = const_cast<char**>(envp);
+  if (program.find('/') == std::string::npos)
+    execvp(program.c_str(), argv);
   else
-    execve(program.c_str(), argv, envp);
+    execv(program.c_str(), argv);
+  // Only write(2) here, to say what could not be run.
+  const char* parts[] = {"run_child: cannot run ", program.c_str(), "\n"};
+  for (const char* part : parts) {
+    ssize_t ignored = write(2, part, std::strlen(part));
+    (void)ignored;
+  }
   _exit(127);
 }
 
@@ -133,13 +129,50 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     close(err_pipe[0]);
     return result;
   }
-  drain_pipes(out_pipe[0], err_pipe[0], result, setup);
+  setpgid(pid, pid);  // also here, so that a kill at once after the fork finds the group
+
+  // Both pipes are read as they fill, so that neither can stall the child,
+  // until the child has ended and its pipes are drained.
+  int fds[2] = {out_pipe[0], err_pipe[0]};
+  std::string* sinks[2] = {&result.out, &result.err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(setup.timeout_seconds);
   int wstatus = 0;
   struct rusage usage = {};
-  while (wait4(pid, &wstatus, 0, &usage) < 0) {
-    if (errno != EINTR) return result;
+  bool exited = false;
+  for (;;) {
+    if (!exited) {
+      pid_t w = wait4(pid, &wstatus, WNOHANG, &usage);
+      if (w == pid || (w < 0 && errno != EINTR)) exited = true;
+    }
+    if (exited && fds[0] < 0 && fds[1] < 0) break;
+    if (setup.timeout_seconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+      kill(-pid, SIGKILL);  // the group: a wrapper such as wine may have children
+      kill(pid, SIGKILL);
+      if (!exited) wait4(pid, &wstatus, 0, &usage);
+      result.timed_out = true;
+      break;
+    }
+    struct pollfd p[2];
+    nfds_t n = 0;
+    for (int fd : fds)
+      if (fd >= 0) p[n++] = {fd, POLLIN, 0};
+    if (n == 0) {
+      usleep(1000);
+      continue;
+    }
+    int ready = poll(p, n, exited ? 0 : 50);
+    // The child is gone but a pipe stays open: a grandchild holds it. Its
+    // output is not the child's.
+    if (ready == 0 && exited) break;
+    for (nfds_t k = 0; k < n && ready > 0; ++k) {
+      if (p[k].revents == 0) continue;
+      for (int i = 0; i < 2; ++i)
+        if (fds[i] == p[k].fd) drain(fds[i], *sinks[i], i == 0 ? &setup.stdout_sink : nullptr);
+    }
   }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
+  if (!result.timed_out && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   result.peak_rss_kib = usage.ru_maxrss;
   result.started = result.status != 127;

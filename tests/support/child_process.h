@@ -1,8 +1,10 @@
 // child_process.h - runs a program as a user would, and catches what it
-// prints. The child starts with the default disposition of every signal and
-// an empty signal mask, whatever the test process itself has set up (an
-// in-process test may have ignored SIGXFSZ, and an ignored signal stays
-// ignored across exec); its limits are the parent's but for those asked for.
+// prints: the one child-process runner of the unit tests, the fault tests
+// and the end-to-end cases. The child starts with the default disposition of
+// every signal and an empty signal mask, whatever the test process itself
+// has set up (an in-process test may have ignored SIGXFSZ, and an ignored
+// signal stays ignored across exec), in a process group of its own; its
+// limits are the parent's but for those asked for.
 #pragma once
 
 #include <sys/resource.h>
@@ -20,7 +22,7 @@ struct ChildSetup {
   // or a device such as "/dev/full"); empty: caught through a pipe.
   std::string stdout_path;
   std::string stdin_path;                // empty: /dev/null
-  std::vector<std::string> environment;  // NAME=VALUE; empty: the parent's
+  std::vector<std::string> environment;  // NAME=VALUE, the whole of it; empty: the parent's
   // When set, standard output is handed over block by block as it comes
   // instead of being kept in ChildResult::out (a dump of 100 MB).
   std::function<void(const char* bytes, std::size_t size)> stdout_sink;
@@ -31,17 +33,23 @@ struct ChildSetup {
   // parent. The child then has no supplementary groups.
   long user = -1;
   long group = -1;
+  // Killed with its process group after this many seconds; 0: no limit.
+  int timeout_seconds = 0;
 };
 
 struct ChildResult {
-  bool started = false;  // false: no pipe, no fork, or the setup or exec failed (status 127)
-  int status = -1;       // the exit status; -1 when the child did not exit
-  int signal = 0;        // the signal that ended it, if one did
-  long peak_rss_kib = 0;  // the child's peak resident size
+  bool started = false;    // false: no pipe, no fork, or the setup or exec failed (status 127)
+  bool timed_out = false;  // killed at the time limit
+  int status = -1;         // the exit status; -1 when the child did not exit
+  int signal = 0;          // the signal that ended it, if one did
+  long peak_rss_kib = 0;   // the child's peak resident size
   std::string out;
   std::string err;
 };
 
-// Runs program with args (argv[0] is program's file name) and waits for it.
+// Runs program with args and waits for it. A program without a '/' is looked
+// for on PATH; argv[0] is its file name. The child's output is its own once
+// it has ended: a pipe that a grandchild keeps open (a server it started) is
+// not waited for.
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
                       const ChildSetup& setup = {});
