@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#ifndef FUZZ_CHECK
 #define FUZZ_CHECK(condition)                                               \
   do {                                                                      \
     if (!(condition)) {                                                     \
@@ -13,4 +12,3 @@
       __builtin_trap();                                                     \
     }                                                                       \
   } while (0)
-#endif

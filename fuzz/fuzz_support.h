@@ -9,16 +9,7 @@
 #include <string>
 
 #include "files.h"
-
-// A violated invariant ends the run so that libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                               \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                   #condition);                                             \
-      __builtin_trap();                                                     \
-    }                                                                       \
-  } while (0)
+#include "fuzz_check.h"
 
 // A directory of this process alone, in memory when /dev/shm is there,
 // removed with its files when the process ends. It holds files only, no
