@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree and checks it:
-#   check.sh BUILD_DIR RKCONV SOURCE_DIR
-# The package must hold the program, the manual page, the README and both
-# examples, carry the control fields we set, and its program, unpacked with
-# dpkg-deb -x, must make the same table and the same dump as the build's
-# RKCONV. Exit 77 (skipped) without cpack or dpkg-deb.
+#   check.sh BUILD_DIR RKCONV SOURCE_DIR RKTAB
+# The package must hold both programs, their manual pages, the README and
+# both examples, carry the control fields we set, and its programs, unpacked
+# with dpkg-deb -x, must make the same tables and the same texts as the
+# build's RKCONV and RKTAB. Exit 77 (skipped) without cpack or dpkg-deb.
 set -u
 
 build=$1
 rkconv=$2
 source=$3
+rktab=$4
 
 for tool in cpack dpkg-deb cmp; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
@@ -35,6 +36,7 @@ pass
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents"
 for want in '-rwxr-xr-x ./usr/bin/rkconv' \
+            '-rwxr-xr-x ./usr/bin/rktab' \
             '-rw-r--r-- ./usr/share/doc/rkconv/README.md' \
             '-rw-r--r-- ./usr/share/doc/rkconv/copyright' \
             '-rw-r--r-- ./usr/share/doc/rkconv/examples/romaji.txt' \
@@ -42,8 +44,10 @@ for want in '-rwxr-xr-x ./usr/bin/rkconv' \
   if grep -qxF -- "$want" "$work/contents"; then pass
   else fail "the package lacks '$want'"; fi
 done
-if grep -qE '^-rw-r--r-- \./usr/share/man/man1/rkconv\.1(\.gz)?$' "$work/contents"; then pass
-else fail "the package lacks the manual page"; cat "$work/contents"; fi
+for page in rkconv rktab; do
+  if grep -qE "^-rw-r--r-- \./usr/share/man/man1/$page\.1(\.gz)?\$" "$work/contents"; then pass
+  else fail "the package lacks the manual page of $page"; cat "$work/contents"; fi
+done
 
 # Control fields.
 for field in Package:rkconv Section:utils \
@@ -69,13 +73,15 @@ for name in romaji.txt features.txt; do
 done
 if cmp -s "$source/packaging/copyright" "$docs/copyright"; then pass
 else fail "the packaged copyright file differs from packaging/copyright"; fi
-manual=$root/usr/share/man/man1/rkconv.1
-if [ -f "$manual.gz" ]; then
-  gzip -dc "$manual.gz" >"$work/rkconv.1"
-  manual=$work/rkconv.1
-fi
-if cmp -s "$source/doc/rkconv.1" "$manual"; then pass
-else fail "the packaged manual page differs from doc/rkconv.1"; fi
+for page in rkconv rktab; do
+  manual=$root/usr/share/man/man1/$page.1
+  if [ -f "$manual.gz" ]; then
+    gzip -dc "$manual.gz" >"$work/$page.1"
+    manual=$work/$page.1
+  fi
+  if cmp -s "$source/doc/$page.1" "$manual"; then pass
+  else fail "the packaged manual page differs from doc/$page.1"; fi
+done
 
 # The packaged program against the build's, on each example: the same table,
 # the same dump. Each runs in a directory of its own with the same relative
@@ -95,6 +101,26 @@ for name in romaji.txt features.txt; do
      cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
      cmp -s "$work/built/dump.txt" "$work/packaged/dump.txt"; then pass
   else fail "the packaged rkconv (status $status) differs from the build's on $name"; fi
+  rm -rf "$work/built" "$work/packaged"
+done
+
+# The packaged rktab against the build's, on each example: the same table,
+# the same UTF-8 text, the same check.
+for name in romaji.txt features.txt; do
+  for who in built packaged; do
+    mkdir -p "$work/$who"
+    cp "$docs/examples/$name" "$work/$who/$name"
+  done
+  (cd "$work/built" && "$rktab" build --builtins "$name" -o table.bnt 2>build.err &&
+     "$rktab" show table.bnt -o shown.txt && "$rktab" check shown.txt 2>check.err)
+  (cd "$work/packaged" && "$root/usr/bin/rktab" build --builtins "$name" -o table.bnt 2>build.err &&
+     "$root/usr/bin/rktab" show table.bnt -o shown.txt && "$root/usr/bin/rktab" check shown.txt 2>check.err)
+  status=$?
+  if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] &&
+     cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
+     cmp -s "$work/built/shown.txt" "$work/packaged/shown.txt" &&
+     cmp -s "$work/built/check.err" "$work/packaged/check.err"; then pass
+  else fail "the packaged rktab (status $status) differs from the build's on $name"; fi
   rm -rf "$work/built" "$work/packaged"
 done
 
