@@ -81,13 +81,14 @@ std::string unicode_name(char32_t code) {
   return out;
 }
 
-// Whether the stand-in of a missing character reaches what the line puts in
-// a table: the line is parsed alone twice, with two stand-ins that read
-// alike; an entry or attribute that differs holds it. A line rejected before
-// its first stand-in is rejected by the reader too, for its own fault.
-bool stand_in_reaches_table(const TextLine& line, LineKind kind) {
+// Whether the stand-in of the missing character m reaches what the line
+// puts in a table: the line is parsed alone twice, with two stand-ins for m
+// that read alike; an entry or attribute that differs holds it. A line
+// rejected before m is rejected by the reader too, for its own fault; one
+// rejected at or after m was read as far as m.
+bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind kind) {
   std::string a = line.bytes, b = line.bytes;
-  for (const MissingChar& m : line.missing) b[m.offset + 1] = SJIS_UNASSIGNED_STAND_IN_2[1];
+  b[m.offset + 1] = SJIS_UNASSIGNED_STAND_IN_2[1];
   const char* sa = skip_blanks(a.c_str());
   const char* sb = skip_blanks(b.c_str());
   Table ta, tb;
@@ -102,8 +103,7 @@ bool stand_in_reaches_table(const TextLine& line, LineKind kind) {
     ra = parse_conversion_line(ta, sa, &fault);
     rb = parse_conversion_line(tb, sb);
   }
-  if (ra < 0 || rb < 0)
-    return ra >= 0 || static_cast<std::size_t>(fault - a.c_str()) >= line.missing.front().offset;
+  if (ra < 0 || rb < 0) return ra >= 0 || static_cast<std::size_t>(fault - a.c_str()) >= m.offset;
   if (kind == KIND_ATTRIBUTE)
     return std::memcmp(ta.char_attr_table, tb.char_attr_table, sizeof ta.char_attr_table) != 0;
   const ConvEntry& x = ta.entries().back();
@@ -139,13 +139,16 @@ std::string prepare_lines(CheckState& st) {
     } else {
       kind = attribute_section ? KIND_ATTRIBUTE : KIND_CONVERSION;
     }
-    if ((kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) && !line.missing.empty() &&
-        stand_in_reaches_table(line, kind)) {
-      for (const MissingChar& m : line.missing)
+    if (kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) {
+      bool reached = false;
+      for (const MissingChar& m : line.missing) {
+        if (!stand_in_reaches_table(line, m, kind)) continue;
         st.add(number, m.column, SEVERITY_ERROR,
                st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
                                static_cast<unsigned long>(m.code)));
-      kind = KIND_LEFT_OUT;
+        reached = true;
+      }
+      if (reached) kind = KIND_LEFT_OUT;
     }
     if (kind == KIND_ATTRIBUTE && parse_attribute_line(replay, s) == 0) {
       unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);
