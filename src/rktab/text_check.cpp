@@ -140,15 +140,24 @@ std::string prepare_lines(CheckState& st) {
       kind = attribute_section ? KIND_ATTRIBUTE : KIND_CONVERSION;
     }
     if (kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) {
-      bool reached = false;
-      for (const MissingChar& m : line.missing) {
-        if (!stand_in_reaches_table(line, m, kind)) continue;
+      // The characters that reach the table are those before one place
+      // (where a comment begins, or where the line is found faulty), so a
+      // search finds the first that does not in a few parses.
+      std::size_t lo = 0, hi = line.missing.size();
+      while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (stand_in_reaches_table(line, line.missing[mid], kind))
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      for (std::size_t k = 0; k < lo; ++k) {
+        const MissingChar& m = line.missing[k];
         st.add(number, m.column, SEVERITY_ERROR,
                st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
                                static_cast<unsigned long>(m.code)));
-        reached = true;
       }
-      if (reached) kind = KIND_LEFT_OUT;
+      if (lo > 0) kind = KIND_LEFT_OUT;
     }
     if (kind == KIND_ATTRIBUTE && parse_attribute_line(replay, s) == 0) {
       unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);

@@ -128,6 +128,7 @@ TEST(RktabTextCheck, MissingCharacterIsAnErrorWhereItWouldReachTheTable) {
       {"; \xe3\x82\x94\n", ""},                           // a comment line
       {"  \t; \xe3\x82\x94\n", ""},
       {"a = x \xe3\x82\x94 ; \xe3\x82\x94\n", "1:7 "},     // the one in the comment is none
+      {"a = \xe3\x82\x94 \xe3\x82\x94 \xe3\x82\x94;\xe3\x82\x94 ; \xe3\x82\x94 \xe3\x82\x94\n", "1:5 1:7 1:9 1:11 "},
       {"k a = \xe3\x82\x94\n", "1:3 "},                    // a fault before it: that fault
       {"[Attribute]\n\xe3\x82\x94 = T\n", "2:1 "},         // an attribute character
       {"[Attribute]\nk = T \xe3\x82\x94\n", "2:7 "},       // where an attribute letter is due
