@@ -59,7 +59,7 @@ int build(const Arguments& arguments, Reporter& reporter) {
   }
   std::vector<std::uint8_t> image = build_table_image(check.table);
   OutputFile out;
-  if (!open_output(out, output.c_str(), c.input.identity, reporter)) return 1;
+  if (!open_output(out, output.c_str(), c.input.identity, reporter, false)) return 1;
   out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   if (!commit_output(out, output.c_str(), reporter)) return 1;
   if (check.errors > 0) {

@@ -17,8 +17,9 @@ bool input_read(const InputFile& in, const char* name, Reporter& reporter) {
   return false;
 }
 
-bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter) {
-  if (out.open(name, source)) return true;
+bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter,
+                 bool text) {
+  if (out.open(name, source, text)) return true;
   std::string shown = display_name(name);
   if (same_file(identity_of(std::string(name)), source))
     reporter.say(RKT_ERR_OUTPUT_IS_INPUT, shown.c_str());

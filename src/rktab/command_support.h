@@ -17,7 +17,8 @@ bool input_read(const InputFile& in, const char* name, Reporter& reporter);
 
 // Opens the output (name "-": standard output), refusing the input under any
 // name; says why it cannot, and returns false then.
-bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter);
+bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter,
+                 bool text = true);
 // Commits it; says what failed, and returns false then.
 bool commit_output(OutputFile& out, const char* name, Reporter& reporter);
 

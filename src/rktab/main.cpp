@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   switch (parsed.action) {
     case ACTION_HELP: {
       std::string help = reporter.format(RKT_HELP, reporter.text(RKT_USAGE));
-      if (!write_all(1, help.data(), help.size())) {
+      if (!write_stdout_text(help)) {
         reporter.say(RKT_ERR_STDOUT);
         return 1;
       }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     case ACTION_VERSION: {
       std::string version = reporter.format(RKT_VERSION, RKTAB_VERSION);
-      if (!write_all(1, version.data(), version.size())) {
+      if (!write_stdout_text(version)) {
         reporter.say(RKT_ERR_STDOUT);
         return 1;
       }

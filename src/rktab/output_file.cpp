@@ -2,6 +2,7 @@
 #include "rktab/output_file.h"
 
 #include "rktab/input_file.h"
+#include "rktab/system.h"
 
 namespace {
 
@@ -10,8 +11,9 @@ constexpr std::size_t BUFFER_SIZE = 1 << 16;
 
 }  // namespace
 
-bool OutputFile::open(const char* name, const FileIdentity& source) {
+bool OutputFile::open(const char* name, const FileIdentity& source, bool text) {
   standard_ = is_standard_stream(name);
+  text_ = text;
   if (standard_) return true;
   return file_.open(name, source);
 }
@@ -25,8 +27,9 @@ bool OutputFile::write(std::string_view bytes) {
 
 bool OutputFile::flush() {
   if (!failed_ && !buffer_.empty()) {
-    bool ok = standard_ ? write_all(1, buffer_.data(), buffer_.size())
-                        : file_.write(buffer_.data(), buffer_.size());
+    bool ok = !standard_ ? file_.write(buffer_.data(), buffer_.size())
+              : text_    ? write_stdout_text(buffer_)
+                         : write_all(1, buffer_.data(), buffer_.size());
     if (!ok) failed_ = true;
   }
   buffer_.clear();

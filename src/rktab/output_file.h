@@ -12,8 +12,10 @@
 class OutputFile {
  public:
   // name "-": standard output. False when no output can be made for name
-  // (TableFile::open refuses it), the input source among them.
-  bool open(const char* name, const FileIdentity& source);
+  // (TableFile::open refuses it), the input source among them. text: UTF-8
+  // text, which a Windows console is given as characters (always whole
+  // lines at a time); otherwise bytes.
+  bool open(const char* name, const FileIdentity& source, bool text = true);
   // False once a write failed; every later one fails too.
   bool write(std::string_view bytes);
   // Everything written is in place: the buffer handed over, the file put
@@ -26,6 +28,7 @@ class OutputFile {
   bool flush();
 
   bool standard_ = false;
+  bool text_ = true;
   bool failed_ = false;
   std::string buffer_;
   TableFile file_;

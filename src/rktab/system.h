@@ -16,6 +16,8 @@ Language system_language();
 // end at a Ctrl-Z, which the text reader does itself).
 void use_binary_stdin();
 
-// Writes UTF-8 text to standard error: as it is, or to a Windows console as
-// the characters it stands for. False when the write failed.
+// Writes UTF-8 text to standard error, or to standard output: as it is, or
+// to a Windows console as the characters it stands for (a console is never
+// a file, so no data changes). False when the write failed.
 bool write_stderr(std::string_view utf8);
+bool write_stdout_text(std::string_view utf8);

@@ -13,3 +13,5 @@ Language system_language() {
 void use_binary_stdin() {}
 
 bool write_stderr(std::string_view utf8) { return write_all(2, utf8.data(), utf8.size()); }
+
+bool write_stdout_text(std::string_view utf8) { return write_all(1, utf8.data(), utf8.size()); }

@@ -30,10 +30,12 @@ Language system_language() {
 
 void use_binary_stdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
-bool write_stderr(std::string_view utf8) {
-  // A console shows UTF-8 bytes in its own code page as garbage: it is
-  // given the characters. A file or pipe gets the bytes.
-  HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+namespace {
+
+// A console shows UTF-8 bytes in its own code page as garbage: it is given
+// the characters. A file or pipe gets the bytes.
+bool write_text(DWORD handle, int fd, std::string_view utf8) {
+  HANDLE h = GetStdHandle(handle);
   DWORD mode;
   if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode)) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -44,5 +46,11 @@ bool write_stderr(std::string_view utf8) {
       return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
     }
   }
-  return write_all(2, utf8.data(), utf8.size());
+  return write_all(fd, utf8.data(), utf8.size());
 }
+
+}  // namespace
+
+bool write_stderr(std::string_view utf8) { return write_text(STD_ERROR_HANDLE, 2, utf8); }
+
+bool write_stdout_text(std::string_view utf8) { return write_text(STD_OUTPUT_HANDLE, 1, utf8); }
