@@ -1,50 +1,58 @@
 cmake_minimum_required(VERSION 3.20)
-# Turns the UTF-8 text catalogue INPUT into the header OUTPUT: one
-#   inline constexpr char NAME[] = "\x..\x..";
-# per catalogue entry, holding the text's Shift-JIS (code page 932) bytes. An
-# entry is a line "NAME<tab>text" and the lines after it that begin with a tab,
-# which go on with its text. Each entry also gets a twin NAME_UTF8 with the
-# text's UTF-8 bytes: for a terminal whose locale is UTF-8, and for rktab.
-# Run as: cmake -DINPUT=messages.txt -DOUTPUT=messages.h -P gen_messages.cmake
+# Turns a UTF-8 text catalogue into a header of byte strings. An entry is a
+# line "NAME<tab>text" and the lines after it that begin with a tab, which go
+# on with its text; in the text, \n, \t and \\ are escapes.
 #
-# The conversion is done by iconv, so the bytes do not depend on the compiler's
-# execution character set. In the catalogue, \n, \t and \\ are escapes; a
-# backslash that is the second byte of a two-byte character (ソ is 83 5C) is
-# part of that character, so lead bytes are tracked while the escapes are read.
+# rkconv's catalogue (INPUT alone) gives one
+#   inline constexpr char NAME[] = "\x..\x..";
+# per entry, holding the text's Shift-JIS (code page 932) bytes, and a twin
+# NAME_UTF8 with its UTF-8 bytes (for a terminal whose locale is UTF-8):
+#   cmake -DINPUT=messages.txt -DOUTPUT=messages.h -P gen_messages.cmake
+# The conversion is done by iconv, so the bytes do not depend on the
+# compiler's execution character set. A backslash that is the second byte of
+# a two-byte character (ソ is 83 5C) is part of that character, so lead
+# bytes are tracked while the escapes are read.
+#
+# rktab's catalogue is two files, English (INPUT) and Japanese (INPUT_JA),
+# both UTF-8 only, so that a Japanese text need not be code page 932. They
+# must hold the same names with the same printf conversions in the same
+# order; the header gives each name as a pair of texts,
+#   inline constexpr RktabText NAME = {"english", "japanese"};
+# and RKTAB_CATALOGUE lists them all:
+#   cmake -DINPUT=en.txt -DINPUT_JA=ja.txt -DOUTPUT=x.h -P gen_messages.cmake
 
 if(NOT INPUT OR NOT OUTPUT)
   message(FATAL_ERROR "gen_messages.cmake needs -DINPUT=... and -DOUTPUT=...")
 endif()
-
-find_program(ICONV iconv REQUIRED)
 get_filename_component(out_dir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${out_dir}")
-set(sjis "${OUTPUT}.sjis")
-execute_process(COMMAND "${ICONV}" -f UTF-8 -t CP932 "${INPUT}"
-                OUTPUT_FILE "${sjis}" RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "iconv could not convert ${INPUT} to CP932: ${err}")
-endif()
 
 # Reads the catalogue's bytes (hex pairs in the list named by BYTES_VAR) and
-# appends the declarations to the variable named by BODY_VAR. SHIFT_JIS: the
-# bytes are code page 932 (track lead bytes, write NAME); otherwise they are
-# UTF-8 (write NAME_UTF8).
-function(parse_catalogue BYTES_VAR SHIFT_JIS BODY_VAR)
-  set(body "${${BODY_VAR}}")
+# sets, in the caller, the lists OUT_names, OUT_texts (each text as "\x.."
+# escapes, after a leading "t") and OUT_conversions (the text's printf
+# conversions one after the other, after a leading "c", so that no element
+# is empty). SHIFT_JIS: the bytes are code page 932 (lead bytes tracked, so
+# that a second byte 0x5C is no escape); otherwise they are UTF-8.
+function(parse_catalogue BYTES_VAR SHIFT_JIS OUT)
+  set(names "")
+  set(texts "")
+  set(conversions "")
   set(state "start")      # start | comment | name | text
   set(name "")
   set(text "")
+  set(conv "")
+  set(spec "")            # a printf conversion being read, from its '%'
   set(pending_lead OFF)   # the previous text byte was a Shift-JIS lead byte
   set(pending_escape OFF) # the previous text byte was a backslash escape
-  # An entry is written once the line after it shows that it does not go on.
+  # An entry is kept once the line after it shows that it does not go on.
   macro(flush_entry)
     if(NOT name STREQUAL "")
-      if(SHIFT_JIS)
-        string(APPEND body "inline constexpr char ${name}[] = \"${text}\";\n")
-      else()
-        string(APPEND body "inline constexpr char ${name}_UTF8[] = \"${text}\";\n")
+      if(NOT spec STREQUAL "")
+        message(FATAL_ERROR "catalogue line '${name}': a '%' without its conversion")
       endif()
+      list(APPEND names "${name}")
+      list(APPEND texts "t${text}")
+      list(APPEND conversions "c${conv}")
       set(name "")
     endif()
   endmacro()
@@ -74,6 +82,7 @@ function(parse_catalogue BYTES_VAR SHIFT_JIS BODY_VAR)
       if(v EQUAL 9)
         set(state "text")
         set(text "")
+        set(conv "")
       elseif(v EQUAL 10)
         message(FATAL_ERROR "catalogue line '${name}' has no tab")
       else()
@@ -107,32 +116,131 @@ function(parse_catalogue BYTES_VAR SHIFT_JIS BODY_VAR)
       set(pending_lead ON)
     else()
       string(APPEND text "\\x${b}")
+      # A conversion runs from '%' to its letter; "%%" is none.
+      if(NOT spec STREQUAL "")
+        string(ASCII ${v} ch)
+        string(APPEND spec "${ch}")
+        if(ch MATCHES "^[diouxXeEfgGaAcsp%]$")
+          if(NOT spec STREQUAL "%%")
+            string(APPEND conv "${spec}")
+          endif()
+          set(spec "")
+        elseif(NOT ch MATCHES "^[-+ #0-9.lhzjt]$")
+          message(FATAL_ERROR "catalogue line '${name}': a conversion '${spec}' printf does not know")
+        endif()
+      elseif(v EQUAL 37)      # '%'
+        set(spec "%")
+      endif()
     endif()
   endforeach()
   if(NOT state STREQUAL "start" AND NOT state STREQUAL "comment")
     message(FATAL_ERROR "catalogue must end with a line feed")
   endif()
   flush_entry()
-  set(${BODY_VAR} "${body}" PARENT_SCOPE)
+  set(${OUT}_names "${names}" PARENT_SCOPE)
+  set(${OUT}_texts "${texts}" PARENT_SCOPE)
+  set(${OUT}_conversions "${conversions}" PARENT_SCOPE)
 endfunction()
 
-file(READ "${sjis}" hex HEX)
+# The bytes of a file as a list of hex pairs.
+function(read_bytes FILE OUT)
+  file(READ "${FILE}" hex HEX)
+  string(REGEX MATCHALL "[0-9a-f][0-9a-f]" bytes "${hex}")
+  set(${OUT} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# Writes content to OUTPUT only on change, so that a rebuild does not
+# recompile everything.
+function(write_if_changed content)
+  if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${OUTPUT}" "${content}")
+endfunction()
+
+if(INPUT_JA)
+  read_bytes("${INPUT}" en_bytes)
+  read_bytes("${INPUT_JA}" ja_bytes)
+  parse_catalogue(en_bytes OFF en)
+  parse_catalogue(ja_bytes OFF ja)
+  foreach(n IN LISTS en_names)
+    if(NOT n IN_LIST ja_names)
+      message(FATAL_ERROR "${n} is in ${INPUT} but not in ${INPUT_JA}")
+    endif()
+  endforeach()
+  foreach(n IN LISTS ja_names)
+    if(NOT n IN_LIST en_names)
+      message(FATAL_ERROR "${n} is in ${INPUT_JA} but not in ${INPUT}")
+    endif()
+  endforeach()
+  set(body "struct RktabText {\n  const char* en;\n  const char* ja;\n};\n\n")
+  set(list "")
+  list(LENGTH en_names count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET en_names ${i} n)
+    list(FIND ja_names "${n}" j)
+    list(GET en_texts ${i} en_text)
+    list(GET ja_texts ${j} ja_text)
+    list(GET en_conversions ${i} en_conv)
+    list(GET ja_conversions ${j} ja_conv)
+    if(NOT en_conv STREQUAL ja_conv)
+      string(SUBSTRING "${en_conv}" 1 -1 en_conv)
+      string(SUBSTRING "${ja_conv}" 1 -1 ja_conv)
+      message(FATAL_ERROR "${n}: the English text has the conversions '${en_conv}', the Japanese '${ja_conv}'")
+    endif()
+    string(SUBSTRING "${en_text}" 1 -1 en_text)
+    string(SUBSTRING "${ja_text}" 1 -1 ja_text)
+    string(APPEND body "inline constexpr RktabText ${n} = {\"${en_text}\", \"${ja_text}\"};\n")
+    string(APPEND list "    {\"${n}\", &${n}},\n")
+  endforeach()
+  string(APPEND body "\nstruct RktabCatalogueEntry {\n  const char* name;\n  const RktabText* text;\n};\n")
+  string(APPEND body "inline constexpr RktabCatalogueEntry RKTAB_CATALOGUE[] = {\n${list}};\n")
+  get_filename_component(en_name "${INPUT}" NAME)
+  get_filename_component(ja_name "${INPUT_JA}" NAME)
+  write_if_changed("// Generated from ${en_name} and ${ja_name} by gen_messages.cmake: do not edit.
+// Every text of rktab in UTF-8, in English and in Japanese.
+#pragma once
+
+${body}")
+  return()
+endif()
+
+find_program(ICONV iconv REQUIRED)
+set(sjis "${OUTPUT}.sjis")
+execute_process(COMMAND "${ICONV}" -f UTF-8 -t CP932 "${INPUT}"
+                OUTPUT_FILE "${sjis}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "iconv could not convert ${INPUT} to CP932: ${err}")
+endif()
+read_bytes("${sjis}" sjis_bytes)
 file(REMOVE "${sjis}")
-string(REGEX MATCHALL "[0-9a-f][0-9a-f]" sjis_bytes "${hex}")
-file(READ "${INPUT}" hex HEX)
-string(REGEX MATCHALL "[0-9a-f][0-9a-f]" utf8_bytes "${hex}")
+read_bytes("${INPUT}" utf8_bytes)
+parse_catalogue(sjis_bytes ON sjis)
+parse_catalogue(utf8_bytes OFF utf8)
 
 set(body "")
-parse_catalogue(sjis_bytes ON body)
-parse_catalogue(utf8_bytes OFF body)
-
-set(content "// Generated from messages.txt by gen_messages.cmake: do not edit.\n// Shift-JIS (code page 932) bytes of every program text, and as NAME_UTF8 its
-// UTF-8 bytes.\n#pragma once\n\n${body}")
-# Rewrite only on change, so that a rebuild does not recompile everything.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL content)
-    return()
+foreach(kind sjis utf8)
+  set(suffix "")
+  if(kind STREQUAL "utf8")
+    set(suffix "_UTF8")
   endif()
-endif()
-file(WRITE "${OUTPUT}" "${content}")
+  list(LENGTH ${kind}_names count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET ${kind}_names ${i} n)
+    list(GET ${kind}_texts ${i} t)
+    string(SUBSTRING "${t}" 1 -1 t)
+    string(APPEND body "inline constexpr char ${n}${suffix}[] = \"${t}\";\n")
+  endforeach()
+endforeach()
+
+write_if_changed("// Generated from messages.txt by gen_messages.cmake: do not edit.
+// Shift-JIS (code page 932) bytes of every program text, and as NAME_UTF8 its
+// UTF-8 bytes.
+#pragma once
+
+${body}")

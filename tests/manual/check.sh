@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# Checks the manual page:
-#   check.sh MANUAL MESSAGES_TXT [LANGUAGE]
+# Checks a manual page:
+#   check.sh [--language LANGUAGE] MANUAL CATALOGUE [NAMES [SKIP]]
 # It must format without a single warning (groff -ww; mandoc -Tlint too when
 # mandoc is there), and its text must hold every message the program can
-# print: each ERR:, INF: and line-error text of src/messages.txt, split at its
-# printf conversions. LANGUAGE (ja) names the language of a translated page:
+# print: each text of the catalogue whose name matches the shell pattern
+# NAMES and not SKIP, split at its printf conversions. By default NAMES are
+# rkconv's ERR:, INF:, line-error and standard-error texts of
+# src/messages.txt. LANGUAGE (ja) names the language of a translated page:
 # man-db formats a page of a language directory with groff's macros for that
 # language (ja.tmac: line breaks between Japanese characters), and the page
 # must format without a warning that way too. Exit 77 (skipped) when neither
 # groff nor mandoc exists.
 set -u
 
+language=
+if [ "${1:-}" = --language ]; then
+  language=$2
+  shift 2
+fi
 manual=$1
 messages=$2
-language=${3:-}
+names=${3:-'TXT_ERR_*|TXT_MSG_*|TXT_INF_*|TXT_STDERR_*'}
+skip=${4:-}
 
 have_groff=0; have_mandoc=0
 command -v groff >/dev/null 2>&1 && have_groff=1
@@ -46,17 +54,26 @@ if [ $have_mandoc -eq 1 ]; then
   [ -s "$work/page.txt" ] || mandoc -Tutf8 "$manual" | sed 's/.\x08//g' >"$work/page.txt"
 fi
 
+# Whether name matches one of the shell patterns in the |-separated list.
+matches() {
+  local name=$1 pattern
+  local IFS='|'
+  for pattern in $2; do
+    # shellcheck disable=SC2053
+    [[ $name == $pattern ]] && return 0
+  done
+  return 1
+}
+
 # The page's text on one line, white space runs made one space, so that a
 # message broken across lines is still found.
 page=$(tr -s ' \n\t' '   ' <"$work/page.txt")
 
 # Every message text, without its line end, cut into the literal pieces
-# between its conversions (%s, %d, %u, %ld).
+# between its conversions (%s, %d, %u, %ld, %lu, %04lX, %02X).
 while IFS=$'\t' read -r name text; do
-  case $name in
-    TXT_ERR_*|TXT_MSG_*|TXT_INF_*|TXT_STDERR_*) ;;
-    *) continue ;;
-  esac
+  matches "$name" "$skip" && continue
+  matches "$name" "$names" || continue
   text=${text//\\n/}
   text=${text//\\t/ }
   text=${text//\\\\/\\}
@@ -68,7 +85,7 @@ while IFS=$'\t' read -r name text; do
       *"$piece"*) ;;
       *) missing="$missing [$piece]" ;;
     esac
-  done < <(printf '%s\n' "$text" | sed 's/%l\{0,1\}[sdu]/\n/g')
+  done < <(printf '%s\n' "$text" | sed 's/%[0-9]*l\{0,1\}[sduxX]/\n/g')
   if [ -z "$missing" ]; then pass
   else fail "$name is not in the manual:$missing"; fi
 done <"$messages"

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree and checks it:
-#   check.sh BUILD_DIR RKCONV SOURCE_DIR
-# The package must hold the program, the manual pages (English and Japanese),
-# the README and both examples, carry the control fields we set, and its
-# program, unpacked with dpkg-deb -x, must make the same table and the same
-# dump as the build's RKCONV. Where man-db is installed, man must find the
-# unpacked pages in both languages. Exit 77 (skipped) without cpack or dpkg-deb.
+#   check.sh BUILD_DIR RKCONV SOURCE_DIR RKTAB
+# The package must hold both programs, their manual pages (English and
+# Japanese), the README and both examples, carry the control fields we set,
+# and its programs, unpacked with dpkg-deb -x, must make the same tables and
+# the same texts as the build's RKCONV and RKTAB. Where man-db is installed,
+# man must find the unpacked pages in each language. Exit 77 (skipped)
+# without cpack or dpkg-deb.
 set -u
 
 build=$1
 rkconv=$2
 source=$3
+rktab=$4
 
 for tool in cpack dpkg-deb cmp; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
@@ -43,6 +45,7 @@ fi
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }' >"$work/contents"
 for want in '-rwxr-xr-x ./usr/bin/rkconv' \
+            '-rwxr-xr-x ./usr/bin/rktab' \
             '-rw-r--r-- ./usr/share/doc/rkconv/README.md' \
             '-rw-r--r-- ./usr/share/doc/rkconv/copyright' \
             '-rw-r--r-- ./usr/share/doc/rkconv/examples/romaji.txt' \
@@ -50,9 +53,12 @@ for want in '-rwxr-xr-x ./usr/bin/rkconv' \
   if grep -qxF -- "$want" "$work/contents"; then pass
   else fail "the package lacks '$want'"; fi
 done
-for dir in man1 ja/man1; do
-  if grep -qE "^-rw-r--r-- \./usr/share/man/$dir/rkconv\.1(\.gz)?\$" "$work/contents"; then pass
-  else fail "the package lacks the manual page $dir/rkconv.1"; cat "$work/contents"; fi
+# Every page, with the source it is made from.
+pages="man1/rkconv.1:doc/rkconv.1 ja/man1/rkconv.1:doc/ja/rkconv.1 man1/rktab.1:doc/rktab.1"
+for page in $pages; do
+  path=${page%%:*}
+  if grep -qE "^-rw-r--r-- \./usr/share/man/${path//./\\.}(\.gz)?\$" "$work/contents"; then pass
+  else fail "the package lacks the manual page $path"; cat "$work/contents"; fi
 done
 
 # Control fields.
@@ -80,17 +86,17 @@ done
 if cmp -s "$source/packaging/copyright" "$docs/copyright"; then pass
 else fail "the packaged copyright file differs from packaging/copyright"; fi
 # Each page names its files under the package's prefix, /usr.
-for page in man1:doc/rkconv.1 ja/man1:doc/ja/rkconv.1; do
-  dir=${page%%:*}
+for page in $pages; do
+  path=${page%%:*}
   doc=${page#*:}
-  manual=$root/usr/share/man/$dir/rkconv.1
+  manual=$root/usr/share/man/$path
   if [ -f "$manual.gz" ]; then
     gzip -dc "$manual.gz" >"$work/packaged.1"
     manual=$work/packaged.1
   fi
   sed 's|/usr/local/|/usr/|g' "$source/$doc" >"$work/want.1"
   if cmp -s "$work/want.1" "$manual"; then pass
-  else fail "the packaged manual page $dir/rkconv.1 differs from $doc with the prefix /usr"; fi
+  else fail "the packaged manual page $path differs from $doc with the prefix /usr"; fi
 done
 
 # man finds the page of the language asked for, and formats it without a
@@ -130,6 +136,26 @@ for name in romaji.txt features.txt; do
      cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
      cmp -s "$work/built/dump.txt" "$work/packaged/dump.txt"; then pass
   else fail "the packaged rkconv (status $status) differs from the build's on $name"; fi
+  rm -rf "$work/built" "$work/packaged"
+done
+
+# The packaged rktab against the build's, on each example: the same table,
+# the same UTF-8 text, the same check.
+for name in romaji.txt features.txt; do
+  for who in built packaged; do
+    mkdir -p "$work/$who"
+    cp "$docs/examples/$name" "$work/$who/$name"
+  done
+  (cd "$work/built" && "$rktab" build --builtins "$name" -o table.bnt 2>build.err &&
+     "$rktab" show table.bnt -o shown.txt && "$rktab" check shown.txt 2>check.err)
+  (cd "$work/packaged" && "$root/usr/bin/rktab" build --builtins "$name" -o table.bnt 2>build.err &&
+     "$root/usr/bin/rktab" show table.bnt -o shown.txt && "$root/usr/bin/rktab" check shown.txt 2>check.err)
+  status=$?
+  if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] &&
+     cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
+     cmp -s "$work/built/shown.txt" "$work/packaged/shown.txt" &&
+     cmp -s "$work/built/check.err" "$work/packaged/check.err"; then pass
+  else fail "the packaged rktab (status $status) differs from the build's on $name"; fi
   rm -rf "$work/built" "$work/packaged"
 done
 

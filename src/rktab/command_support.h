@@ -1,0 +1,30 @@
+// command_support.h - what the commands share around their files: the
+// messages for an input that cannot be read and an output that cannot be
+// made or written, the comment block of a text rktab writes, and the
+// diagnostics of a text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rktab/diagnostic.h"
+#include "rktab/input_file.h"
+#include "rktab/output_file.h"
+#include "rktab/reporter.h"
+
+// Says why the input could not be read; false then.
+bool input_read(const InputFile& in, const char* name, Reporter& reporter);
+
+// Opens the output (name "-": standard output), refusing the input under any
+// name; says why it cannot, and returns false then.
+bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter,
+                 bool text = true);
+// Commits it; says what failed, and returns false then.
+bool commit_output(OutputFile& out, const char* name, Reporter& reporter);
+
+// The comment block that opens a text rktab writes (rkconv's, in UTF-8):
+// "rktab COMMAND FILE > このファイル" in its fourth line, then an empty line.
+std::string comment_block(const char* command, const char* file);
+
+// Each diagnostic on standard error, FILE:LINE:COLUMN first.
+void print_diagnostics(const std::vector<Diagnostic>& diagnostics, const char* file, Reporter& reporter);

@@ -1,0 +1,208 @@
+// export.cpp - a table, binary or text, as a tab-separated roma-ji table:
+// the entries read through the core (the table reader, or check_text for a
+// text), their strings converted to UTF-8, the rest export_tsv's.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "platform.h"
+#include "rktab/command_support.h"
+#include "rktab/commands.h"
+#include "rktab/display.h"
+#include "rktab/input_file.h"
+#include "rktab/text_check.h"
+#include "rktab/text_encoding.h"
+#include "rktab/text_lines.h"
+#include "rktab/tsv_export.h"
+#include "table.h"
+#include "table_reader.h"
+#include "table_writer.h"
+
+namespace {
+
+// What goes to export_tsv, and what could not.
+struct Entries {
+  std::vector<TsvEntry> entries;
+  CharAttrTable attr{};
+  long unconvertible = 0;  // entries whose roma string or first candidate is no UTF-8
+};
+
+// An entry of Shift-JIS strings, as the tab-separated form holds it.
+void add_entry(Entries& out, std::string_view roma, std::string_view first, int further,
+               std::uint8_t conv_attr) {
+  TsvEntry e;
+  e.hidden = (conv_attr & CONV_ATTR_H) != 0;
+  e.conv_attr = conv_attr;
+  e.further = further;
+  Utf8Text r = sjis_to_utf8(roma), f = sjis_to_utf8(first);
+  if (!e.hidden && (!r.faults.empty() || !f.faults.empty())) {
+    ++out.unconvertible;
+    return;
+  }
+  e.roma = std::move(r.text);
+  e.first = std::move(f.text);
+  out.entries.push_back(std::move(e));
+}
+
+class EntryCollector : public EntryVisitor {
+ public:
+  explicit EntryCollector(Entries& out) : out_(out) {}
+  bool entry(const std::uint8_t* record, const RecordFields& fields) override {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    std::string_view roma(bytes + 1, fields.roma_length);
+    std::string_view first;
+    if (fields.candidate_count > 0) {
+      const char* c = bytes + fields.roma_length + 5;
+      first = std::string_view(c + 1, static_cast<unsigned char>(c[0]));
+    }
+    int further = fields.candidate_count > 0 ? static_cast<int>(fields.candidate_count) - 1 : 0;
+    add_entry(out_, roma, first, further, fields.conv_attr);
+    return true;
+  }
+
+ private:
+  Entries& out_;
+};
+
+// Reads the binary table at fd; false after saying why it cannot.
+bool table_entries(int fd, const std::string& shown, Entries& out, Reporter& reporter) {
+  TableReader reader(fd);
+  TableHeader header;
+  Read got = read_table_header(reader, header);
+  if (got != Read::Ok) {
+    reporter.say(got == Read::Failed ? RKT_ERR_READ : RKT_ERR_TABLE_SHORT, shown.c_str());
+    return false;
+  }
+  EntryCollector collector(out);
+  Section result = walk_conversion_section(reader, header.table_offset, collector);
+  if (result == Section::Corrupt) {
+    reporter.say(RKT_ERR_TABLE_BROKEN, shown.c_str());
+    return false;
+  }
+  if (result == Section::ReadFailed) {
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return false;
+  }
+  if (result == Section::EndOfFile) {
+    std::uint64_t present = table_bytes_present(reader, header);
+    if (present < header.table_size)
+      reporter.say(RKT_WARN_TABLE_CUT, shown.c_str(), static_cast<unsigned long>(present),
+                   static_cast<unsigned long>(header.table_size));
+  }
+  std::copy(std::begin(header.char_attr_table), std::end(header.char_attr_table), out.attr.begin());
+  return true;
+}
+
+// The binary table read once more from its start: the file by its name, a
+// standard input that can seek, or else (a pipe) the bytes read before,
+// through a temporary file.
+bool table_from_bytes(const char* name, const InputFile& in, Entries& out, Reporter& reporter) {
+  const std::string shown = display_name(name);
+  if (!is_standard_stream(name)) {
+    int fd = open_for_reading(name);
+    if (fd < 0) {
+      reporter.say(RKT_ERR_OPEN, shown.c_str());
+      return false;
+    }
+    bool ok = table_entries(fd, shown, out, reporter);
+    close_file(fd);
+    return ok;
+  }
+  if (seek_to(0, 0)) return table_entries(0, shown, out, reporter);
+  std::FILE* spill = std::tmpfile();
+  if (spill == nullptr || std::fwrite(in.bytes.data(), 1, in.bytes.size(), spill) != in.bytes.size() ||
+      std::fflush(spill) != 0 || !seek_to(fileno(spill), 0)) {
+    if (spill != nullptr) std::fclose(spill);
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return false;
+  }
+  bool ok = table_entries(fileno(spill), shown, out, reporter);
+  std::fclose(spill);
+  return ok;
+}
+
+// The text read as build reads it; false after its errors.
+bool text_entries(const Arguments& arguments, const char* name, const InputFile& in, Entries& out,
+                  Reporter& reporter) {
+  TextLines lines = read_text_lines(in.bytes, arguments.encoding);
+  TextCheck check = check_text(lines, false, reporter.language());
+  print_diagnostics(check.diagnostics, name, reporter);
+  if (check.errors > 0) {
+    reporter.say(RKT_EXPORT_NOT_WRITTEN, display_name(name).c_str());
+    return false;
+  }
+  // In the order of the table the text makes.
+  std::vector<const ConvEntry*> sorted;
+  for (const ConvEntry& e : check.table.entries()) sorted.push_back(&e);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const ConvEntry* a, const ConvEntry* b) { return compare_entries(a, b) < 0; });
+  for (const ConvEntry* e : sorted) {
+    const std::string& block = e->candidates;
+    int count = 0;
+    for (std::size_t at = 0; at < block.size() && block[at] != '\0'; at = block.find('\0', at) + 1) ++count;
+    std::string_view first(block.c_str());
+    add_entry(out, e->roma, first, count > 0 ? count - 1 : 0, e->conv_attr);
+  }
+  std::copy(std::begin(check.table.char_attr_table), std::end(check.table.char_attr_table),
+            out.attr.begin());
+  return true;
+}
+
+// "12 further candidates (of 5 entries), ...": what the form lost.
+std::string losses(const TsvExport& ex, long unconvertible, const Reporter& r) {
+  std::vector<std::string> items;
+  if (ex.further_candidates > 0)
+    items.push_back(r.format(RKT_EXPORT_FURTHER, ex.further_candidates, ex.entries_with_further));
+  if (ex.conversion_attributes > 0) items.push_back(r.format(RKT_EXPORT_CONV_ATTR, ex.conversion_attributes));
+  if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
+  if (unconvertible > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, unconvertible));
+  if (ex.shadowed_rules > 0) items.push_back(r.format(RKT_EXPORT_SHADOWED, ex.shadowed_rules));
+  if (ex.unexpressed_attributes > 0)
+    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, ex.unexpressed_attributes));
+  std::string list;
+  for (const std::string& item : items)
+    list = list.empty() ? item : r.format(RKT_LIST_SEPARATOR, list.c_str(), item.c_str());
+  return list;
+}
+
+int export_table(const Arguments& arguments, Reporter& reporter) {
+  const char* name = arguments.files[0];
+  const std::string shown = display_name(name);
+  InputFile in = read_input(name);
+  if (!input_read(in, name, reporter)) return 1;
+  Entries entries;
+  bool binary = in.bytes.size() >= TABLE_MAGIC_SIZE &&
+                std::memcmp(in.bytes.data(), TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
+  if (binary ? !table_from_bytes(name, in, entries, reporter)
+             : !text_entries(arguments, name, in, entries, reporter))
+    return 1;
+
+  TsvExport ex = export_tsv(entries.entries, entries.attr);
+  std::string lost = losses(ex, entries.unconvertible, reporter);
+  if (!lost.empty())
+    print_diagnostics({{0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())}}, name,
+                      reporter);
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.identity, reporter)) return 1;
+  out.write(format_tsv(ex.rules));
+  if (!commit_output(out, output, reporter)) return 1;
+  reporter.say(RKT_EXPORT_SUMMARY, shown.c_str(), static_cast<long>(ex.rules.size()), ex.entries_written,
+               ex.attribute_rules, ex.hidden);
+  return 0;
+}
+
+}  // namespace
+
+int export_command(const Arguments& arguments, Reporter& reporter) {
+  try {
+    return export_table(arguments, reporter);
+  } catch (const std::bad_alloc&) {
+    reporter.say(RKT_ERR_NO_MEMORY);
+    return 1;
+  }
+}

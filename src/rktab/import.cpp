@@ -1,0 +1,193 @@
+// import.cpp - a tab-separated roma-ji table as the text form: the
+// [Attribute] section of exactly the attributes its pending rules express,
+// then a conversion line for each rule without a pending part, each line
+// made by the core's escaping in Shift-JIS and shown in UTF-8. The lines are
+// read back by the core's reader before they are written, so that what
+// import writes passes check: a rule whose entry would take the table past
+// its limit is left out, with those after it.
+#include <algorithm>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "line_error.h"
+#include "rktab/command_support.h"
+#include "rktab/commands.h"
+#include "rktab/display.h"
+#include "rktab/input_file.h"
+#include "rktab/show_line.h"
+#include "rktab/text_encoding.h"
+#include "rktab/tsv_import.h"
+#include "rktab/tsv_reader.h"
+#include "rktab/utf8.h"
+#include "table.h"
+#include "text_form.h"
+#include "text_reader.h"
+#include "undump.h"
+
+namespace {
+
+std::string conversion_line(const TsvConversion& c) {
+  // The importer keeps only strings that convert without a fault.
+  std::string input = utf8_line_to_sjis(c.input).bytes;
+  std::string output = utf8_line_to_sjis(c.output).bytes;
+  std::string line(2 * (input.size() + output.size()) + 4, '\0');
+  char* q = append_roma(&line[0], reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  *q++ = ' ';
+  *q++ = '=';
+  if (!output.empty()) {
+    *q++ = ' ';
+    q = append_candidate(q, reinterpret_cast<const std::uint8_t*>(output.data()), output.size());
+  }
+  line.resize(static_cast<std::size_t>(q - line.data()));
+  return line;
+}
+
+// The lines the core's reader refuses, by line number, and where the table
+// became full.
+class Refusals : public LineSink {
+ public:
+  void line_rejected(const LineFault& f) override {
+    if (f.code != ERR_TABLE_TOO_LARGE) lines[f.line_number] = f.code;
+  }
+  std::map<long, int> lines;
+};
+
+std::string code_name(char32_t code) {
+  std::string s;
+  utf8_append(s, code);
+  return s;
+}
+
+std::string warning_text(const TsvWarning& w, const std::map<long, const TsvRule*>& rules,
+                         const Reporter& r) {
+  auto code = static_cast<unsigned long>(w.code);
+  switch (w.reason) {
+    case TSV_SKIP_EMPTY_INPUT: return r.format(RKT_TSV_EMPTY_INPUT);
+    case TSV_SKIP_OVERRIDDEN: return r.format(RKT_TSV_OVERRIDDEN, w.other_line);
+    case TSV_SKIP_NOT_UTF8: return r.format(RKT_TSV_NOT_UTF8);
+    case TSV_SKIP_SPECIAL_KEY: return r.format(RKT_TSV_SPECIAL_KEY);
+    case TSV_SKIP_ATTRIBUTES: return r.format(RKT_TSV_ATTRIBUTES);
+    case TSV_SKIP_CONTROL: return r.format(RKT_TSV_CONTROL, code);
+    case TSV_SKIP_NOT_SHIFT_JIS: return r.format(RKT_TSV_NOT_SHIFT_JIS, code_name(w.code).c_str(), code);
+    case TSV_SKIP_TOO_LONG: return r.format(RKT_TSV_TOO_LONG);
+    case TSV_SKIP_PENDING: {
+      auto rule = rules.find(w.line);
+      std::string pending = rule != rules.end() ? std::string(rule->second->field(2)) : "";
+      return r.format(RKT_TSV_PENDING, pending.c_str());
+    }
+    case TSV_SKIP_EXTRA_FIELDS:
+    case TSV_SKIP_REASONS: break;
+  }
+  return r.format(RKT_TSV_EXTRA_FIELDS);
+}
+
+// "T on bcd, N on n", or "none".
+std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
+  static const struct {
+    const char* letter;
+    unsigned char bit;
+  } order[] = {{"T", TSV_ATTR_T}, {"N", TSV_ATTR_N}, {"M", TSV_ATTR_M}, {"B", TSV_ATTR_B}};
+  std::string list;
+  for (const auto& a : order) {
+    std::string characters;
+    for (std::size_t c = 0; c < attr.size(); ++c)
+      if (attr[c] & a.bit) characters += static_cast<char>(c);
+    if (characters.empty()) continue;
+    std::string item = r.format(RKT_ATTRIBUTE_ON, a.letter, display_sjis(characters).c_str());
+    list = list.empty() ? item : r.format(RKT_LIST_SEPARATOR, list.c_str(), item.c_str());
+  }
+  return list.empty() ? r.format(RKT_NONE) : list;
+}
+
+int import(const Arguments& arguments, Reporter& reporter) {
+  const char* name = arguments.files[0];
+  const std::string shown = display_name(name);
+  InputFile in = read_input(name);
+  if (!input_read(in, name, reporter)) return 1;
+  TsvTable tsv = read_tsv(in.bytes);
+  TsvImport im = import_tsv(tsv);
+  std::map<long, const TsvRule*> rule_at;
+  for (const TsvRule& rule : tsv.rules) rule_at[rule.line] = &rule;
+
+  std::vector<Diagnostic> warnings;
+  for (const TsvWarning& w : im.warnings)
+    warnings.push_back({w.line, w.column, SEVERITY_WARNING, warning_text(w, rule_at, reporter)});
+
+  // The text in Shift-JIS, read back as check would read it.
+  std::vector<std::string> attribute_lines, lines;
+  char buffer[8];
+  for (int c = 0; c < 256; ++c)
+    if (im.char_attr[c] != 0) {
+      char* end = append_attribute_line(buffer, static_cast<unsigned char>(c), im.char_attr[c]);
+      attribute_lines.emplace_back(buffer, static_cast<std::size_t>(end - buffer));
+    }
+  for (const TsvConversion& c : im.conversions) lines.push_back(conversion_line(c));
+  std::string sjis = std::string(SECTION_ATTRIBUTE) + "\n";
+  for (const std::string& l : attribute_lines) sjis += l + "\n";
+  sjis += std::string(SECTION_CONVERSION) + "\n";
+  for (const std::string& l : lines) sjis += l + "\n";
+  Table table;
+  TextReader reader(sjis.data(), sjis.size());
+  Refusals refusals;
+  TextOptions options;
+  options.measure_past_limit = true;
+  TextResult result = read_text_table(table, reader, options, refusals);
+  if (result.memory_failed) throw std::bad_alloc();
+
+  // Conversion k stands on line first + k of that text.
+  const long first = 3 + static_cast<long>(attribute_lines.size());
+  std::size_t kept = lines.size();
+  long left_out = static_cast<long>(im.warnings.size());
+  if (result.full_at_line != 0) {
+    kept = static_cast<std::size_t>(result.full_at_line - first);
+    warnings.push_back({im.conversions[kept].line, 0, SEVERITY_WARNING,
+                        reporter.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
+                                        result.size_wanted)});
+    left_out += static_cast<long>(lines.size() - kept);
+  }
+
+  std::string text = comment_block("import", name);
+  std::string utf8;
+  ShowFault fault;
+  text += std::string(SECTION_ATTRIBUTE) + "\n";
+  for (const std::string& l : attribute_lines)
+    if (show_line(l, utf8, fault)) text += utf8 + "\n";
+  text += "\n" + std::string(SECTION_CONVERSION) + "\n";
+  long written = 0;
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, fault)) {
+      warnings.push_back({im.conversions[k].line, 0, SEVERITY_WARNING, reporter.format(RKT_TSV_REJECTED)});
+      ++left_out;
+      continue;
+    }
+    text += utf8 + "\n";
+    ++written;
+  }
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  print_diagnostics(warnings, name, reporter);
+
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.identity, reporter)) return 1;
+  out.write(text);
+  if (!commit_output(out, output, reporter)) return 1;
+  long read = im.rules_read + static_cast<long>(tsv.wide_lines.size());
+  reporter.say(RKT_IMPORT_SUMMARY, shown.c_str(), read, written, im.attribute_rules,
+               attributes_given(im.char_attr, reporter).c_str(), left_out);
+  return 0;
+}
+
+}  // namespace
+
+int import_command(const Arguments& arguments, Reporter& reporter) {
+  try {
+    return import(arguments, reporter);
+  } catch (const std::bad_alloc&) {
+    reporter.say(RKT_ERR_NO_MEMORY);
+    return 1;
+  }
+}

@@ -1,0 +1,35 @@
+// output_file.h - where rktab's output goes: standard output, written as it
+// comes, or a file, written through TableFile (a temporary file beside it,
+// put in its place only once complete, never the input under any name).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+#include "table_file.h"
+
+class OutputFile {
+ public:
+  // name "-": standard output. False when no output can be made for name
+  // (TableFile::open refuses it), the input source among them. text: UTF-8
+  // text, which a Windows console is given as characters (always whole
+  // lines at a time); otherwise bytes.
+  bool open(const char* name, const FileIdentity& source, bool text = true);
+  // False once a write failed; every later one fails too.
+  bool write(std::string_view bytes);
+  // Everything written is in place: the buffer handed over, the file put
+  // where its name says. False when anything failed on the way; a file that
+  // is not committed leaves its target as it was.
+  bool commit();
+  bool to_standard_output() const { return standard_; }
+
+ private:
+  bool flush();
+
+  bool standard_ = false;
+  bool text_ = true;
+  bool failed_ = false;
+  std::string buffer_;
+  TableFile file_;
+};

@@ -1,0 +1,137 @@
+// rktab_tsv_commands_test.cpp - the real tab-separated tables beside the
+// repository (../shared/corpus/tsv) through the rktab program itself: the
+// figures import and export print for every file, some of import's warnings
+// worked out by hand from the files (awk over their lines), what import
+// writes passing check, and import of export giving back the same table.
+// Skipped when the folder is absent, as in a user's clone.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "files.h"
+#include "rktab_test_support.h"
+
+namespace {
+
+std::filesystem::path tsv_dir() { return shared_dir() / "corpus" / "tsv"; }
+
+struct Figures {
+  const char* file;
+  long read, conversions, attribute_rules;
+  const char* attributes;
+  long left_out;
+  long past_limit;  // of those, the rules left out in one warning for the table limit
+  long exported;    // rules export writes of the imported text
+  // Warnings of import, each a whole line after "FILE:".
+  std::vector<const char*> warnings;
+};
+
+const Figures corpus[] = {
+    {"google-mozc-romanji-hiragana.tsv", 323, 287, 21, "T on bcdfghjklmpqrstvwxyz, N on n", 15, 0, 326,
+     {"2:3: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)",
+      "37: warning: rule left out: no character attribute does what its pending part \"ch\" does",
+      "47: warning: rule left out: no character attribute does what its pending part \"ww\" does",
+      "146: warning: rule left out: the rule of line 279 has the same input and wins"}},
+    {"KazumaProject-Sumire-Desktop-romaji-hiragana.tsv", 323, 287, 21, "T on bcdfghjklmpqrstvwxyz, N on n", 15,
+     0, 326, {}},
+    {"google-mozc-12keys-hiragana.tsv", 537, 0, 0, "none", 537, 0, 0, {}},
+    {"google-mozc-notouch-hiragana.tsv", 117, 0, 0, "none", 117, 0, 0, {}},
+    {"kirameister-mozc-shingeta.tsv", 212, 0, 0, "none", 212, 0, 0, {}},
+    {"OSN-DEV-MyAzitTyping-romantable.txt", 167, 139, 0, "none", 28, 0, 139,
+     {"7:4: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)",
+      "106: warning: rule left out: its input is empty"}},
+    {"libkkc-kzik.tsv", 768, 754, 11, "T on bcfgmqtvwxy", 3, 0, 765,
+     {"224:4: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)",
+      "245: warning: rule left out: no character attribute does what its pending part \"b\" does",
+      "261:3: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)"}},
+    {"libkkc-default.tsv", 274, 253, 19, "T on bcdfghjkmpqrstvwxyz", 2, 0, 272, {}},
+    {"libkkc-act.tsv", 781, 777, 1, "T on q", 3, 0, 778, {}},
+    {"libkkc-azik.tsv", 701, 689, 10, "T on bfgmqvwxy, N on q", 2, 0, 718, {}},
+    // 2639 conversion rules, but the table holds 32,767 bytes: the entries
+    // of all of them need 36,218 (the corpus README gives that size for the
+    // text of the same rules, with -x), and 2,392 fit.
+    {"libkkc-tutcode.tsv", 2639, 2392, 0, "none", 247, 247, 2392,
+     {"2393: warning: rule left out, with every later conversion rule (246 more): the table would pass "
+      "32,767 bytes here; all the rules need 36218 bytes"}},
+    {"knu-azik-google-romantable-knu-azik.txt", 630, 628, 0, "none", 2, 0, 628, {}},
+    {"nagamine-git-shingetsu-layout-shingetsu-ansi-qwerty.tsv", 112, 94, 0, "none", 18, 0, 94, {}},
+    {"kawatab-mozc-tsuki-tsuki.tsv", 125, 25, 0, "none", 100, 0, 25, {}},
+    {"shinespark-dvorakjp-romantable-dvorakjp_prime_with_emoji.txt", 2480, 916, 21,
+     "T on bcdfghjklmpqrstvwxyz, N on n", 1543, 0, 949, {}},
+};
+
+ChildResult rktab(const TempDir& dir, std::vector<std::string> args) {
+  ChildSetup setup;
+  setup.directory = dir.dir();
+  setup.environment = {"LC_ALL=C"};
+  return run_child(RKTAB_BINARY, args, setup);
+}
+
+std::string last_line(const std::string& text) {
+  std::size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+  std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+class TsvCommands : public ::testing::TestWithParam<Figures> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(tsv_dir())) GTEST_SKIP() << "no shared corpus beside the repository";
+  }
+};
+
+TEST_P(TsvCommands, FiguresWarningsAndTheWayBack) {
+  const Figures& f = GetParam();
+  const std::string tsv = (tsv_dir() / f.file).string();
+  TempDir dir;
+
+  ChildResult im = rktab(dir, {"import", tsv, "-o", "imported.txt"});
+  ASSERT_EQ(0, im.status) << im.err;
+  EXPECT_EQ("rktab: " + tsv + ": rules read: " + std::to_string(f.read) + "; conversion lines: " +
+                std::to_string(f.conversions) + "; rules as character attributes: " +
+                std::to_string(f.attribute_rules) + " (" + f.attributes + "); left out: " +
+                std::to_string(f.left_out),
+            last_line(im.err));
+  // One warning a rule left out, and the figures.
+  long lines = 0;
+  for (char c : im.err) lines += c == '\n';
+  EXPECT_EQ(f.left_out - f.past_limit + (f.past_limit > 0 ? 1 : 0) + 1, lines);
+  for (const char* w : f.warnings)
+    EXPECT_NE(std::string::npos, im.err.find(tsv + ":" + w + "\n")) << "no warning " << w;
+
+  // What import writes passes check without a word.
+  ChildResult check = rktab(dir, {"check", "imported.txt"});
+  EXPECT_EQ(0, check.status);
+  EXPECT_EQ("", check.err);
+
+  // Exported, and imported again: no rule left out, the same table.
+  ChildResult ex = rktab(dir, {"export", "imported.txt", "-o", "exported.tsv"});
+  ASSERT_EQ(0, ex.status) << ex.err;
+  EXPECT_NE(std::string::npos, last_line(ex.err).find(": rules written: " + std::to_string(f.exported) + " ("))
+      << ex.err;
+  ChildResult again = rktab(dir, {"import", "exported.tsv", "-o", "again.txt"});
+  ASSERT_EQ(0, again.status) << again.err;
+  EXPECT_EQ(std::string::npos, again.err.find("warning")) << again.err;
+  ASSERT_EQ(0, rktab(dir, {"build", "imported.txt", "-o", "first.bnt"}).status);
+  ASSERT_EQ(0, rktab(dir, {"build", "again.txt", "-o", "second.bnt"}).status);
+  EXPECT_TRUE(read_file(dir.path("first.bnt")) == read_file(dir.path("second.bnt")))
+      << "import of export changed the table";
+}
+
+void PrintTo(const Figures& f, std::ostream* out) { *out << f.file; }
+
+std::string name_of(const ::testing::TestParamInfo<Figures>& info) {
+  std::string name;
+  for (const char* p = info.param.file; *p != '.' && *p != '\0'; ++p)
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TsvCommands, ::testing::ValuesIn(corpus), name_of);
+
+}  // namespace
