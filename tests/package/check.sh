@@ -54,7 +54,8 @@ for want in '-rwxr-xr-x ./usr/bin/rkconv' \
   else fail "the package lacks '$want'"; fi
 done
 # Every page, with the source it is made from.
-pages="man1/rkconv.1:doc/rkconv.1 ja/man1/rkconv.1:doc/ja/rkconv.1 man1/rktab.1:doc/rktab.1"
+pages="man1/rkconv.1:doc/rkconv.1 ja/man1/rkconv.1:doc/ja/rkconv.1 man1/rktab.1:doc/rktab.1
+       ja/man1/rktab.1:doc/ja/rktab.1"
 for page in $pages; do
   path=${page%%:*}
   if grep -qE "^-rw-r--r-- \./usr/share/man/${path//./\\.}(\.gz)?\$" "$work/contents"; then pass
@@ -99,22 +100,24 @@ for page in $pages; do
   else fail "the packaged manual page $path differs from $doc with the prefix /usr"; fi
 done
 
-# man finds the page of the language asked for, and formats it without a
-# warning. MANPATH, not -M: man-db looks in the language directories (ja/)
-# of a MANPATH, but not in those of a -M path.
+# man finds each program's page of the language asked for, and formats it
+# without a warning. MANPATH, not -M: man-db looks in the language
+# directories (ja/) of a MANPATH, but not in those of a -M path.
 if command -v man >/dev/null 2>&1 && man --version 2>/dev/null | grep -q '^man '; then
-  for lang_heading in ja:説明 en:DESCRIPTION C:DESCRIPTION; do
-    lang=${lang_heading%%:*}
-    heading=${lang_heading#*:}
-    LC_ALL=C.UTF-8 MANPATH=$root/usr/share/man MANWIDTH=80 man -L "$lang" rkconv \
-      >"$work/man.txt" 2>"$work/man.err"
-    status=$?
-    if [ $status -eq 0 ] && [ ! -s "$work/man.err" ] && grep -qx "$heading" "$work/man.txt"
-    then pass
-    else
-      fail "man -L $lang rkconv (status $status) does not show the heading $heading without a warning"
-      cat "$work/man.err"; head -5 "$work/man.txt"
-    fi
+  for program in rkconv rktab; do
+    for lang_heading in ja:説明 en:DESCRIPTION C:DESCRIPTION; do
+      lang=${lang_heading%%:*}
+      heading=${lang_heading#*:}
+      LC_ALL=C.UTF-8 MANPATH=$root/usr/share/man MANWIDTH=80 man -L "$lang" "$program" \
+        >"$work/man.txt" 2>"$work/man.err"
+      status=$?
+      if [ $status -eq 0 ] && [ ! -s "$work/man.err" ] && grep -qx "$heading" "$work/man.txt"
+      then pass
+      else
+        fail "man -L $lang $program (status $status) does not show the heading $heading without a warning"
+        cat "$work/man.err"; head -5 "$work/man.txt"
+      fi
+    done
   done
 fi
 
