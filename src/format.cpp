@@ -86,20 +86,3 @@ std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma
   write_le16(start, static_cast<std::uint16_t>(out - start));
   return out;
 }
-
-bool check_record(const std::uint8_t* rec, std::size_t size, RecordFields& out) {
-  if (size < 1) return false;
-  std::size_t r = rec[0];
-  if (size < r + 5) return false;
-  out.roma_length = r;
-  out.conv_attr = rec[r + 2];
-  out.candidate_count = read_le16(rec + r + 3);
-  std::size_t pos = r + 5;
-  for (unsigned i = 0; i < out.candidate_count; ++i) {
-    if (pos + 1 > size) return false;
-    std::size_t k = rec[pos];
-    if (pos + 1 + k + 1 > size) return false;
-    pos += k + 2;
-  }
-  return true;
-}

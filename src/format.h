@@ -91,4 +91,20 @@ struct RecordFields {
 // candidate (length byte, bytes, terminator) lies inside it. Slack bytes after
 // the last candidate are allowed. The roma string is at record + 1, the first
 // candidate's length byte at record + roma_length + 5.
-bool check_record(const std::uint8_t* record, std::size_t size, RecordFields& fields);
+// Inline: the dumper checks every one of millions of records.
+inline bool check_record(const std::uint8_t* rec, std::size_t size, RecordFields& out) {
+  if (size < 1) return false;
+  std::size_t r = rec[0];
+  if (size < r + 5) return false;
+  out.roma_length = r;
+  out.conv_attr = rec[r + 2];
+  out.candidate_count = read_le16(rec + r + 3);
+  std::size_t pos = r + 5;
+  for (unsigned i = 0; i < out.candidate_count; ++i) {
+    // pos < size here and rec[pos] < 256, so neither sum overflows.
+    if (pos >= size) return false;
+    pos += std::size_t{rec[pos]} + 2;
+    if (pos > size) return false;
+  }
+  return true;
+}
