@@ -7,14 +7,6 @@
 #include "messages.h"
 #include "text_form_fast.h"
 
-const char* skip_blanks(const char* p) {
-  while (is_blank(static_cast<unsigned char>(*p))) ++p;
-  if (*p == ';') {
-    while (*p != '\0') ++p;
-  }
-  return p;
-}
-
 namespace {
 
 std::uint8_t letter_bit(const AttributeLetter* letters, std::size_t count, char letter) {

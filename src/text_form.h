@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format.h"
 
@@ -25,8 +26,13 @@ constexpr bool is_escaped_byte(unsigned char c) {
 }
 
 // First byte at or after p that is neither space nor tab; the terminating NUL
-// when that byte opens a ';' comment. Never passes the NUL.
-const char* skip_blanks(const char* p);
+// when that byte opens a ';' comment. Never passes the NUL. Inline: the
+// parsers call it between every two parts of a line.
+inline const char* skip_blanks(const char* p) {
+  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  if (*p == ';') p += std::strlen(p);
+  return p;
+}
 
 // Sections ----------------------------------------------------------------------
 

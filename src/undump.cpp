@@ -24,7 +24,7 @@ namespace {
 
 // A line is at most 4094 bytes before its line feed: a read stores at most
 // 4095 bytes and the NUL.
-constexpr std::size_t LINE_BUFFER_SIZE = 4096;
+constexpr std::size_t LINE_LIMIT = 4094;
 
 // What the driver keeps beside the table while it reads.
 struct ReadState {
@@ -69,8 +69,10 @@ void handle_conversion_line(ReadState& state, const char* line, const char* s) {
 // up to its first NUL byte.
 void handle_line(ReadState& state, const char* line) {
   Table& table = state.table;
-  const char* s = skip_blanks(line);
-  if (*s == '\0') return;
+  // skip_blanks, but a comment is left without walking it to its end.
+  const char* s = line;
+  while (is_blank(static_cast<unsigned char>(*s))) ++s;
+  if (*s == '\0' || *s == ';') return;
   bool bracket = *s == '[';  // only then can the line be a header
   if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
     if (!table.attributes_cleared) {
@@ -194,27 +196,16 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
       ++state.result.conversion_count;
     }
   }
-  std::vector<char> buffer(LINE_BUFFER_SIZE);
-  char* line = buffer.data();
-  const std::size_t piece = LINE_BUFFER_SIZE - 1;
   for (;;) {
-    std::size_t stored = reader.read_piece(line, piece);
-    if (stored == 0) break;
+    const char* line;
+    std::size_t length;
+    LineRead got = reader.next_line(line, length, LINE_LIMIT);
+    if (got == LineRead::End) break;
     ++state.line_number;
-    if (line[stored - 1] == '\n') {
-      line[stored - 1] = '\0';
-    } else if (stored == piece) {
-      // Too long: discard the rest of it, then report it once.
-      std::size_t more;
-      do {
-        more = reader.read_piece(line, piece);
-      } while (more > 0 && line[more - 1] != '\n');
+    if (got == LineRead::TooLong)
       reject(state, "", "", ERR_LINE_TOO_LONG);
-      continue;
-    } else {
-      line[stored] = '\0';  // the last line, without a line feed
-    }
-    handle_line(state, line);
+    else
+      handle_line(state, line);
   }
   state.result.read_failed = reader.failed();
   return state.result;
