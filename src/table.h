@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "format.h"
@@ -43,15 +42,35 @@ class Table {
 
   // True when an entry with this roma string is in the table. Constant time,
   // so that a long file of repeated lines stays linear.
-  bool has_entry(const std::string& roma) const;
+  bool has_entry(const std::string& roma) const { return has_entry(roma.data(), roma.size()); }
+  bool has_entry(const char* roma, std::size_t length) const;
   // Appends entry (its roma string not yet in the table). May throw
   // std::bad_alloc, leaving the table as it was.
   void append_entry(ConvEntry entry);
+  // The same from the bytes of the roma string and the candidate block,
+  // made where the entry is kept rather than moved there.
+  void append_entry(const char* roma, std::size_t roma_length, std::uint8_t conv_attr,
+                    const char* candidates, std::size_t candidates_size);
   // Takes the newest entry back off the list; nothing when the list is empty.
   void drop_last_entry();
 
  private:
+  // The duplicate index: open addressing with linear probing, a power of two
+  // of slots, at most three quarters of them used. A slot holds the place of
+  // an entry in entries_ plus one (0: an empty slot) and a tag of its roma
+  // string: its length and first 3 bytes, which are the whole string for
+  // most, so that most lookups read the slot alone.
+  struct Slot {
+    std::uint32_t place;
+    std::uint32_t tag;
+  };
+  std::size_t find_slot(const char* roma, std::size_t length) const;
+  void grow_index();
+  void fill_slot(Slot& slot, std::size_t place) const;
+  // Room for one more entry in the list and its index; the slot for roma.
+  std::size_t make_room(const char* roma, std::size_t length);
+
   std::vector<ConvEntry> entries_;
-  std::unordered_set<std::string> roma_index_;
+  std::vector<Slot> slots_;
   std::array<int, 256> first_byte_count_{};
 };

@@ -103,6 +103,10 @@ char* append_entry_line_in_room(char* q, const std::uint8_t* record, const Recor
 // A roma string: a backslash followed by a byte stands for that byte, also
 // when it is a second byte; a backslash that ends the line stands for itself.
 const char* read_roma(const char* p, char* out, std::size_t& length);
+// The same into out of capacity bytes: a string longer than that stops the
+// copy when out is full, with length capacity + 1 and p inside the string.
+// Inline: every conversion line starts with one.
+inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length);
 // A candidate: as a roma string, but a lead byte takes the byte after it along
 // whatever it is (a blank, ';' or 0x5C included), unless the line ends there.
 const char* read_candidate(const char* p, char* out, std::size_t& length);
@@ -112,3 +116,43 @@ const char* read_candidate(const char* p, char* out, std::size_t& length);
 constexpr int BUILTIN_HIDDEN_COUNT = 26;
 // 26 conversion lines in Shift-JIS, in their fixed order.
 extern const char* const builtin_hidden_entries[BUILTIN_HIDDEN_COUNT];
+
+// Implementation of the inline readers ---------------------------------------------
+
+namespace text_form_detail {
+// What the roma reader does with each byte: copies it, stops at it (NUL and
+// white space), or takes it as an escape.
+constexpr std::uint8_t ROMA_COPY = 0;
+constexpr std::uint8_t ROMA_STOP = 1;
+constexpr std::uint8_t ROMA_ESCAPE = 2;
+struct RomaClasses {
+  std::uint8_t of[256];
+};
+constexpr RomaClasses make_roma_classes() {
+  RomaClasses t{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    t.of[c] = b == '\0' || is_white_space(b) ? ROMA_STOP : b == '\\' ? ROMA_ESCAPE : ROMA_COPY;
+  }
+  return t;
+}
+inline constexpr RomaClasses roma_classes = make_roma_classes();
+}  // namespace text_form_detail
+
+inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length) {
+  using text_form_detail::roma_classes;
+  char* q = out;
+  char* const end = out + capacity;
+  for (;;) {
+    std::uint8_t what = roma_classes.of[static_cast<unsigned char>(*p)];
+    if (what == text_form_detail::ROMA_STOP) break;
+    if (q == end) {
+      length = capacity + 1;
+      return p;
+    }
+    if (what == text_form_detail::ROMA_ESCAPE && p[1] != '\0') ++p;
+    *q++ = *p++;
+  }
+  length = static_cast<std::size_t>(q - out);
+  return p;
+}
