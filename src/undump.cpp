@@ -106,12 +106,13 @@ class LineErrorPrinter : public LineSink {
  public:
   explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
   void line_rejected(const LineFault& fault) override {
-    report_line_error(fault.line_number, fault.code);
+    writer_.report(fault.line_number, fault.code);
     if (fault.code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
   }
 
  private:
   bool verbose_;
+  LineErrorWriter writer_;
 };
 
 int undump(const Options& options) {
