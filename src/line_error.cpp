@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -76,7 +77,7 @@ void LineErrorWriter::set_number(long line_number) {
 }
 
 void LineErrorWriter::report(long line_number, int code) {
-  if (line_number == number_ + 1 && number_ >= 0) {
+  if (number_ >= 0 && number_ < LONG_MAX && line_number == number_ + 1) {
     // Counted up: the 9s at the end roll over, and a number of all 9s gains
     // a digit.
     number_ = line_number;
