@@ -19,18 +19,61 @@ int compare_entries(const ConvEntry* a, const ConvEntry* b) {
   return x.size() < y.size() ? -1 : 1;
 }
 
+namespace {
+
+// An entry in the sort: the 8 bytes of its roma string after the first one,
+// as one number that orders as they do (zeros past the end), so that most
+// comparisons are one; equal keys compare the whole strings.
+struct SortKey {
+  std::uint64_t rest;
+  const ConvEntry* entry;
+};
+
+SortKey key_of(const ConvEntry& e) {
+  std::uint64_t rest = 0;
+  const std::string& roma = e.roma;
+  for (std::size_t i = 1; i < 9; ++i) {
+    rest <<= 8;
+    if (i < roma.size()) rest |= static_cast<unsigned char>(roma[i]);
+  }
+  return {rest, &e};
+}
+
+// The order of two roma strings with the same first byte: the rest of them
+// as unsigned bytes, a string before every longer one that begins with it.
+bool key_less(const SortKey& a, const SortKey& b) {
+  if (a.rest != b.rest) return a.rest < b.rest;
+  return compare_entries(a.entry, b.entry) < 0;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> build_table_image(const Table& table) {
-  std::vector<const ConvEntry*> sorted;
-  sorted.reserve(table.entry_count());
+  const std::vector<ConvEntry>& entries = table.entries();
+  // Sorted group by group: the entries are counted by first byte, each put
+  // in the place of its group, and each group sorted by the rest of the
+  // strings (it may be in order already, as a text is often written).
+  std::size_t count[256] = {};
   std::size_t table_bytes = EMPTY_TABLE_SIZE;
-  for (const ConvEntry& e : table.entries()) {
-    sorted.push_back(&e);
+  for (const ConvEntry& e : entries) {
+    ++count[static_cast<unsigned char>(e.roma[0])];
     // A bound: a group word, and each candidate of k bytes takes k + 2 where
     // the block holds k + 1 of it.
     table_bytes += 2 + ENTRY_FIXED_SIZE + e.roma.size() + 2 * e.candidates.size();
   }
-  std::sort(sorted.begin(), sorted.end(),
-            [](const ConvEntry* a, const ConvEntry* b) { return compare_entries(a, b) < 0; });
+  std::size_t next[256];
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
+  }
+  std::vector<SortKey> sorted(entries.size());
+  for (const ConvEntry& e : entries) sorted[next[static_cast<unsigned char>(e.roma[0])]++] = key_of(e);
+  for (std::size_t begin = 0, b = 0; b < 256; begin += count[b], ++b) {
+    auto first = sorted.begin() + static_cast<std::ptrdiff_t>(begin);
+    auto last = first + static_cast<std::ptrdiff_t>(count[b]);
+    if (!std::is_sorted(first, last, key_less)) std::sort(first, last, key_less);
+  }
 
   TableHeader header = header_template;
   std::memcpy(header.char_attr_table, table.char_attr_table, sizeof header.char_attr_table);
@@ -43,7 +86,8 @@ std::vector<std::uint8_t> build_table_image(const Table& table) {
   // the leading empty group.
   int current_first = -1;
   std::uint8_t* group_count_at = nullptr;
-  for (const ConvEntry* e : sorted) {
+  for (const SortKey& key : sorted) {
+    const ConvEntry* e = key.entry;
     auto first = static_cast<unsigned char>(e->roma[0]);
     if (first != current_first) {
       header.group_index[first] = static_cast<std::uint16_t>(q - base);
