@@ -10,8 +10,10 @@ namespace {
 // each at the least): room for them at once, so that the list is never
 // moved, nor its memory touched twice, on the way.
 constexpr std::size_t FIRST_ROOM = TABLE_SIZE_LIMIT / (ENTRY_FIXED_SIZE + 1) + 2;
-// Enough for a table at its size limit of entries of common sizes (3072
-// entries), so that its index is made once.
+// The index is kept at most half full: linear probing takes 1.3 probes on
+// average then, and 1.9 at three quarters, where the varying number of them
+// is a branch no prediction gets right. The first one holds 2048 entries,
+// most tables; a table at its size limit needs one more of twice the size.
 constexpr std::size_t FIRST_SLOTS = 4096;
 
 // Roma strings are short: a call of memcmp would cost more than the loop.
@@ -21,11 +23,11 @@ inline bool same_bytes(const char* a, const char* b, std::size_t length) {
   return true;
 }
 
-// A string's length (up to 255) and its first 3 bytes: the whole of most
-// roma strings.
+// A string's first 3 bytes and its length (up to 127), the top bit set, so
+// that no tag is 0: the whole of most roma strings.
 inline std::uint32_t tag_of(const char* s, std::size_t length) {
   auto b = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
-  std::uint32_t tag = static_cast<std::uint32_t>(length < 255 ? length : 255) << 24;
+  std::uint32_t tag = 0x80000000u | static_cast<std::uint32_t>(length < 127 ? length : 127) << 24;
   if (length >= 3) return tag | b(0) | b(1) << 8 | b(2) << 16;
   if (length == 2) return tag | b(0) | b(1) << 8;
   return length == 1 ? tag | b(0) : tag;
@@ -50,32 +52,35 @@ Table::Table() {
 // The slot that holds this roma string, or the empty slot where it would go.
 inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
   const std::uint32_t tag = tag_of(roma, length);
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = tags_.size() - 1;
   for (std::size_t i = hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.place == 0) return i;
-    if (slot.tag != tag) continue;
-    if (length <= 3 || same_bytes(entries_[slot.place - 1].roma.data(), roma, length)) return i;
+    std::uint32_t t = tags_[i];
+    if (t == 0) return i;
+    if (t != tag) continue;
+    if (length <= 3 || same_bytes(entries_[places_[i]].roma.data(), roma, length)) return i;
   }
 }
 
-void Table::fill_slot(Slot& slot, std::size_t place) const {
+void Table::fill_slot(std::size_t slot, std::size_t place) {
   const std::string& roma = entries_[place].roma;
-  slot.place = static_cast<std::uint32_t>(place + 1);
-  slot.tag = tag_of(roma.data(), roma.size());
+  tags_[slot] = tag_of(roma.data(), roma.size());
+  places_[slot] = static_cast<std::uint32_t>(place);
 }
 
 bool Table::has_entry(const char* roma, std::size_t length) const {
-  if (slots_.empty()) return false;
-  return slots_[find_slot(roma, length)].place != 0;
+  if (tags_.empty()) return false;
+  return tags_[find_slot(roma, length)] != 0;
 }
 
 void Table::grow_index() {
-  std::vector<Slot> bigger(slots_.empty() ? FIRST_SLOTS : 2 * slots_.size(), Slot{});
-  slots_.swap(bigger);
+  std::size_t size = tags_.empty() ? FIRST_SLOTS : 2 * tags_.size();
+  std::vector<std::uint32_t> tags(size, 0);
+  std::vector<std::uint32_t> places(size, 0);
+  tags_.swap(tags);
+  places_.swap(places);
   for (std::size_t place = 0; place < entries_.size(); ++place) {
     const std::string& roma = entries_[place].roma;
-    fill_slot(slots_[find_slot(roma.data(), roma.size())], place);
+    fill_slot(find_slot(roma.data(), roma.size()), place);
   }
 }
 
@@ -86,14 +91,14 @@ std::size_t Table::make_room(const char* roma, std::size_t length) {
   // push_back cannot throw.
   if (entries_.size() == entries_.capacity())
     entries_.reserve(entries_.capacity() < FIRST_ROOM ? FIRST_ROOM : 2 * entries_.capacity());
-  if (4 * (entries_.size() + 1) > 3 * slots_.size()) grow_index();
+  if (2 * (entries_.size() + 1) > tags_.size()) grow_index();
   return find_slot(roma, length);
 }
 
 void Table::append_entry(ConvEntry entry) {
   std::size_t i = make_room(entry.roma.data(), entry.roma.size());
   entries_.push_back(std::move(entry));
-  fill_slot(slots_[i], entries_.size() - 1);
+  fill_slot(i, entries_.size() - 1);
   ++first_byte_count_[static_cast<unsigned char>(entries_.back().roma[0])];
 }
 
@@ -110,7 +115,7 @@ void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t
     throw;
   }
   entry.conv_attr = conv_attr;
-  fill_slot(slots_[i], entries_.size() - 1);
+  fill_slot(i, entries_.size() - 1);
   ++first_byte_count_[static_cast<unsigned char>(entry.roma[0])];
 }
 
@@ -118,20 +123,9 @@ void Table::drop_last_entry() {
   if (entries_.empty()) return;
   const std::string& last = entries_.back().roma;
   --first_byte_count_[static_cast<unsigned char>(last[0])];
-  // Out of the index: the slots after it that would no longer be found from
-  // their home slot move back into the gap.
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t gap = find_slot(last.data(), last.size());
-  for (std::size_t j = (gap + 1) & mask; slots_[j].place != 0; j = (j + 1) & mask) {
-    const std::string& roma = entries_[slots_[j].place - 1].roma;
-    std::size_t home = hash_of(roma.data(), roma.size(), tag_of(roma.data(), roma.size())) & mask;
-    // home lies cyclically in (gap, j]: the entry is found from there still.
-    bool stays = gap < j ? (home > gap && home <= j) : (home > gap || home <= j);
-    if (!stays) {
-      slots_[gap] = slots_[j];
-      gap = j;
-    }
-  }
-  slots_[gap] = Slot{};
+  // Only the newest entry ever leaves, and every other one was put in the
+  // index before it (a new index takes them in their order too): none has
+  // passed over its slot, so emptying the slot gives the index as it was.
+  tags_[find_slot(last.data(), last.size())] = 0;
   entries_.pop_back();
 }

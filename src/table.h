@@ -56,21 +56,18 @@ class Table {
 
  private:
   // The duplicate index: open addressing with linear probing, a power of two
-  // of slots, at most three quarters of them used. A slot holds the place of
-  // an entry in entries_ plus one (0: an empty slot) and a tag of its roma
-  // string: its length and first 3 bytes, which are the whole string for
-  // most, so that most lookups read the slot alone.
-  struct Slot {
-    std::uint32_t place;
-    std::uint32_t tag;
-  };
+  // of slots, at most half of them used. A slot is a tag of a roma string
+  // (its length and first 3 bytes, which are the whole of most; 0 for an
+  // empty slot) and the place of its entry in entries_. The tags are an
+  // array of their own, the only one a lookup of a short string reads.
   std::size_t find_slot(const char* roma, std::size_t length) const;
   void grow_index();
-  void fill_slot(Slot& slot, std::size_t place) const;
+  void fill_slot(std::size_t slot, std::size_t place);
   // Room for one more entry in the list and its index; the slot for roma.
   std::size_t make_room(const char* roma, std::size_t length);
 
   std::vector<ConvEntry> entries_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> tags_;
+  std::vector<std::uint32_t> places_;
   std::array<int, 256> first_byte_count_{};
 };
