@@ -6,18 +6,14 @@
 
 #include "platform.h"
 
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(RKCONV_NO_SIMD)
-#include <emmintrin.h>
-#define RKCONV_SSE2 1
-#endif
 
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 // The bytes of a block are followed by a line feed of the reader's own, so
 // that a scan for the end of a line needs no other test for the end of the
-// block, and by room for a scan to read 16 bytes at a time past it.
-constexpr std::size_t BLOCK_SLACK = 1 + 16;
+// block, and by room for a scan to read 64 bytes from it.
+constexpr std::size_t BLOCK_SLACK = 1 + 64;
 
 // The first line feed, carriage return or Ctrl-Z at or after p, where one
 // must come.
@@ -154,16 +150,17 @@ bool TextReader::refill() {
     source_ += n;
     source_left_ -= n;
     end_ = n;
-    block_[end_] = '\n';
-    return true;
+  } else {
+    long n = read_some(fd_, block_.get(), block_size_);
+    if (n <= 0) {
+      finished_ = true;
+      failed_ = n < 0;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(n);
   }
-  long n = read_some(fd_, block_.get(), block_size_);
-  if (n <= 0) {
-    finished_ = true;
-    failed_ = n < 0;
-    return false;
-  }
-  end_ = static_cast<std::size_t>(n);
   block_[end_] = '\n';
+  block_has_cr_ = std::memchr(block_.get(), '\r', end_) != nullptr;
+  block_has_sub_ = std::memchr(block_.get(), '\x1a', end_) != nullptr;
   return true;
 }

@@ -66,8 +66,12 @@ void handle_conversion_line(ReadState& state, const char* line, const char* s) {
 }
 
 // One complete line, its line feed replaced by the NUL. The parsers see it
-// up to its first NUL byte.
-void handle_line(ReadState& state, const char* line) {
+// up to its first NUL byte. Inline in the loop over the lines: most lines
+// of a long text are comments that end here at once.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void handle_line(ReadState& state, const char* line) {
   Table& table = state.table;
   // skip_blanks, but a comment is left without walking it to its end.
   const char* s = line;
@@ -197,17 +201,14 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
       ++state.result.conversion_count;
     }
   }
-  for (;;) {
-    const char* line;
-    std::size_t length;
-    LineRead got = reader.next_line(line, length, LINE_LIMIT);
-    if (got == LineRead::End) break;
+  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) {
     ++state.line_number;
     if (got == LineRead::TooLong)
       reject(state, "", "", ERR_LINE_TOO_LONG);
     else
       handle_line(state, line);
-  }
+    return true;
+  });
   state.result.read_failed = reader.failed();
   return state.result;
 }

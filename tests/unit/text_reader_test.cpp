@@ -36,6 +36,21 @@ std::vector<std::string> lines_read(const std::string& text, std::size_t limit,
     EXPECT_EQ('\0', line[length]);
     lines.push_back(std::string(line, length));
   }
+  // The same lines from each_line, which takes most of them 64 bytes at a
+  // time.
+  TextReader again(text.data(), text.size(), block_size);
+  std::vector<std::string> each;
+  again.each_line(limit, [&each](LineRead got, const char* line, std::size_t length) {
+    EXPECT_NE(LineRead::End, got);
+    if (got == LineRead::TooLong) {
+      each.push_back(TOO_LONG);
+    } else {
+      EXPECT_EQ('\0', line[length]);
+      each.push_back(std::string(line, length));
+    }
+    return true;
+  });
+  EXPECT_EQ(lines, each) << "each_line, blocks of " << block_size;
   return lines;
 }
 
@@ -97,21 +112,46 @@ TEST(TextReader, LinesAsTheRulesMakeThem) {
 TEST(TextReader, RandomTextsInBlocksOfEverySize) {
   std::mt19937 rng(7);
   const char alphabet[] = {'a', 'b', ' ', ';', '\n', '\n', '\r', '\r', '\x1a', '\0', '\x82', '='};
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string text;
-    int length = std::uniform_int_distribution<int>(0, 200)(rng);
+    int length = std::uniform_int_distribution<int>(0, 400)(rng);
+    // Every third text has few line ends: lines longer than a window of 64.
+    bool long_lines = round % 3 == 0;
     for (int i = 0; i < length; ++i) {
       // Ctrl-Z rarely, so that most texts go on past it.
       char c = alphabet[std::uniform_int_distribution<int>(0, sizeof alphabet - 1)(rng)];
       if (c == '\x1a' && std::uniform_int_distribution<int>(0, 9)(rng) != 0) c = 'c';
+      if (long_lines && c == '\n' && std::uniform_int_distribution<int>(0, 19)(rng) != 0)
+        c = 'd';
       text += c;
     }
-    std::size_t limit = static_cast<std::size_t>(std::uniform_int_distribution<int>(0, 20)(rng));
+    std::size_t limit = static_cast<std::size_t>(
+        std::uniform_int_distribution<int>(0, long_lines ? 200 : 20)(rng));
     std::vector<std::string> want = lines_by_rule(text, limit);
-    for (std::size_t block = 1; block <= 70; ++block)
+    // Blocks of every size up to a little more than a window, and then ones
+    // that hold long lines whole.
+    std::vector<std::size_t> blocks;
+    for (std::size_t block = 1; block <= 70; ++block) blocks.push_back(block);
+    for (std::size_t block : {100, 150, 257, 1 << 16}) blocks.push_back(block);
+    for (std::size_t block : blocks)
       ASSERT_EQ(want, lines_read(text, limit, block))
           << "text " << as_hex(text) << ", limit " << limit << ", blocks of " << block;
   }
+}
+
+TEST(TextReader, EachLineStopsWhenTold) {
+  const std::string text = "a\nb\nc\nd\n";
+  TextReader reader(text.data(), text.size());
+  std::string seen;
+  reader.each_line(10, [&seen](LineRead, const char* line, std::size_t) {
+    seen += line;
+    return seen.size() < 2;
+  });
+  EXPECT_EQ("ab", seen);
+  const char* line = nullptr;
+  std::size_t length = 0;
+  ASSERT_EQ(LineRead::Line, reader.next_line(line, length, 10));
+  EXPECT_EQ("c", std::string(line, length));
 }
 
 TEST(TextReader, LongTextOfShortLinesAcrossManyBlocks) {
