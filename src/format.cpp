@@ -74,12 +74,19 @@ std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma
   std::uint8_t* count_at = out;
   out += 2;
   unsigned count = 0;
-  for (const char* c = candidates; *c != '\0';) {
-    std::size_t k = std::strlen(c);
-    *out++ = static_cast<std::uint8_t>(k);
-    std::memcpy(out, c, k + 1);  // with its NUL
+  // Each candidate with its NUL, and its length before it: the bytes are
+  // copied as they are scanned for the NUL (candidates are short).
+  for (const char* c = candidates; *c != '\0'; ++c) {
+    std::uint8_t* length_at = out++;
+    std::size_t k = 0;
+    while (c[k] != '\0') {
+      out[k] = static_cast<std::uint8_t>(c[k]);
+      ++k;
+    }
+    out[k] = 0;
+    *length_at = static_cast<std::uint8_t>(k);
     out += k + 1;
-    c += k + 1;
+    c += k;
     ++count;
   }
   write_le16(count_at, static_cast<std::uint16_t>(count));

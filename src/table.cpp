@@ -12,9 +12,9 @@ namespace {
 constexpr std::size_t FIRST_ROOM = TABLE_SIZE_LIMIT / (ENTRY_FIXED_SIZE + 1) + 2;
 // The index is kept at most half full: linear probing takes 1.3 probes on
 // average then, and 1.9 at three quarters, where the varying number of them
-// is a branch no prediction gets right. The first one holds 2048 entries,
-// most tables; a table at its size limit needs one more of twice the size.
-constexpr std::size_t FIRST_SLOTS = 4096;
+// is a branch no prediction gets right. The first one holds 4096 entries, a
+// table at its size limit, so that it is made once (64 KiB).
+constexpr std::size_t FIRST_SLOTS = 8192;
 
 // Roma strings are short: a call of memcmp would cost more than the loop.
 inline bool same_bytes(const char* a, const char* b, std::size_t length) {
@@ -41,6 +41,18 @@ inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag)
     h *= 1099511628211ULL;
   }
   return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// A new, empty string set to bytes: a few bytes go in one by one, which
+// never allocates for a string the size of the string's own buffer (15
+// bytes, the most in the library's layouts) and costs a fraction of the
+// library's copy of them.
+void set_bytes(std::string& s, const char* bytes, std::size_t length) {
+  if (length > 15) {
+    s.assign(bytes, length);
+    return;
+  }
+  for (std::size_t i = 0; i < length; ++i) s.push_back(bytes[i]);
 }
 
 }  // namespace
@@ -108,8 +120,8 @@ void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t
   entries_.emplace_back();
   ConvEntry& entry = entries_.back();
   try {
-    entry.roma.assign(roma, roma_length);
-    entry.candidates.assign(candidates, candidates_size);
+    set_bytes(entry.roma, roma, roma_length);
+    set_bytes(entry.candidates, candidates, candidates_size);
   } catch (...) {
     entries_.pop_back();
     throw;
