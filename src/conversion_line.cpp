@@ -37,11 +37,19 @@ int fail(int code, const char* at, const char** fault) {
 __attribute__((always_inline))
 #endif
 inline int parse(Table& table, const char* line, const char** fault) {
-  // The roma string is read into a buffer of its greatest length: a longer
-  // one is refused before the rest of it is read.
-  char roma[STRING_LENGTH_LIMIT];
+  // Most roma strings hold no backslash and are taken where they lie in the
+  // line; the rest are read into a buffer of their greatest length, and a
+  // longer one is refused before the rest of it is read.
+  char copy[STRING_LENGTH_LIMIT];
+  const char* roma = line;
   std::size_t n = 0;
-  const char* p = read_roma(line, roma, sizeof roma, n);
+  const char* p = plain_roma_end(line);
+  if (p != nullptr) {
+    n = static_cast<std::size_t>(p - line);
+  } else {
+    p = read_roma(line, copy, sizeof copy, n);
+    roma = copy;
+  }
   if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
   if (table.has_entry(roma, n)) return fail(ERR_REDEFINED, line, fault);
   // A line that begins with white space other than a blank has no roma

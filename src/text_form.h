@@ -107,6 +107,9 @@ const char* read_roma(const char* p, char* out, std::size_t& length);
 // copy when out is full, with length capacity + 1 and p inside the string.
 // Inline: every conversion line starts with one.
 inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length);
+// Where the roma string at p ends, when it holds no backslash: its bytes are
+// then the string itself, with no copy. Null when it holds one.
+inline const char* plain_roma_end(const char* p);
 // A candidate: as a roma string, but a lead byte takes the byte after it along
 // whatever it is (a blank, ';' or 0x5C included), unless the line ends there.
 const char* read_candidate(const char* p, char* out, std::size_t& length);
@@ -155,4 +158,10 @@ inline const char* read_roma(const char* p, char* out, std::size_t capacity, std
   }
   length = static_cast<std::size_t>(q - out);
   return p;
+}
+
+inline const char* plain_roma_end(const char* p) {
+  using text_form_detail::roma_classes;
+  while (roma_classes.of[static_cast<unsigned char>(*p)] == text_form_detail::ROMA_COPY) ++p;
+  return roma_classes.of[static_cast<unsigned char>(*p)] == text_form_detail::ROMA_STOP ? p : nullptr;
 }
