@@ -112,7 +112,9 @@ int dump(const Options& options) {
   out_printf("\n%s\n", SECTION_CONVERSION);
   Section result = walk_records(
       reader, header.table_offset,
-      [&printer](const std::uint8_t* record, std::size_t size) { return printer.entry(record, size); });
+      [&printer](const std::uint8_t* record, std::size_t size) RKCONV_ALWAYS_INLINE_LAMBDA {
+        return printer.entry(record, size);
+      });
   close_file(fd);
   switch (result) {
     case Section::EndOfFile: {

@@ -139,11 +139,6 @@ constexpr AttrTexts make_attr_texts() {
 // Declared extern in the header, so it has external linkage.
 constexpr AttrTexts attr_texts = make_attr_texts();
 
-char* exact_roma(char* q, const std::uint8_t* roma, std::size_t length) {
-  if (length != 0 && std::memchr(roma, '\n', length) != nullptr) return nullptr;
-  return append_roma(q, roma, length);
-}
-
 char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length) {
   if (length != 0 && std::memchr(candidate, '\n', length) != nullptr) return nullptr;
   return append_candidate(q, candidate, length);

@@ -20,8 +20,10 @@
 // apart for their size, at a cost of a call and saved registers per entry.
 #if defined(__GNUC__)
 #define RKCONV_ALWAYS_INLINE inline __attribute__((always_inline))
+#define RKCONV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define RKCONV_ALWAYS_INLINE inline
+#define RKCONV_ALWAYS_INLINE_LAMBDA
 #endif
 
 namespace text_form_detail {
@@ -94,9 +96,70 @@ inline void short_candidate(char* q, const std::uint8_t* c, std::size_t k, unsig
   special = (special16(v) & in) | ((static_cast<unsigned>(k) - after) & 1);
 }
 
-// The exact way for one string that lies inside its record; null when it
-// holds a line feed, which the caller's line cannot take.
-char* exact_roma(char* q, const std::uint8_t* roma, std::size_t length);
+// Bit i set when byte i is one the writer escapes: blank, ';' or backslash.
+inline unsigned escaped16(__m128i v) {
+  __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+  __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, other)));
+}
+
+inline unsigned line_feeds16(__m128i v) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+}
+
+// Copies the n bytes at c to q and puts a backslash before each of them
+// whose bit is set in before (bits of the first n): 16 bytes at a time,
+// each store writing up to 16 past its bytes. The end.
+inline char* copy_with_backslashes(char* q, const std::uint8_t* c, std::size_t n, unsigned before) {
+  std::size_t from = 0;
+  for (; before != 0; before &= before - 1) {
+    std::size_t at = static_cast<std::size_t>(__builtin_ctz(before));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), load16(c + from));
+    q += at - from;
+    *q++ = '\\';
+    from = at;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), load16(c + from));
+  return q + (n - from);
+}
+
+// A roma string of 1 to 16 bytes the exact way: a backslash before every
+// escaped byte. Null when it holds a line feed.
+inline char* short_roma_escaped(char* q, const std::uint8_t* roma, std::size_t r) {
+  __m128i v = load16(roma);
+  unsigned in = (1u << r) - 1;
+  if ((line_feeds16(v) & in) != 0) return nullptr;
+  return copy_with_backslashes(q, roma, r, escaped16(v) & in);
+}
+
+// A candidate of 1 to 16 bytes the exact way. A byte starts a character when
+// the run of lead bytes right before it is even (the bytes before a run end
+// a character, within it they pair up); an escaped byte that starts one gets
+// a backslash, and so does a lead byte at the end that starts one. Null
+// when it holds a line feed.
+inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t k) {
+  __m128i v = load16(c);
+  unsigned in = (1u << k) - 1;
+  if ((line_feeds16(v) & in) != 0) return nullptr;
+  unsigned lead = lead16(v) & in;
+  // Bit j + 1: byte j is no lead byte; bit 0: the boundary before byte 0.
+  unsigned boundaries = ((~lead & in) << 1) | 1;
+  auto starts_character = [boundaries](unsigned at) {
+    unsigned last = 31 - static_cast<unsigned>(__builtin_clz(boundaries & ((2u << at) - 1)));
+    return ((at - last) & 1) == 0;
+  };
+  unsigned before = 0;
+  for (unsigned e = escaped16(v) & in; e != 0; e &= e - 1) {
+    unsigned at = static_cast<unsigned>(__builtin_ctz(e));
+    if (starts_character(at)) before |= 1u << at;
+  }
+  unsigned last = static_cast<unsigned>(k) - 1;
+  if ((lead >> last) & 1 && starts_character(last)) before |= 1u << last;
+  return copy_with_backslashes(q, c, k, before);
+}
+
+// The exact way for a longer candidate that lies inside its record; null
+// when it holds a line feed, which the caller's line cannot take.
 char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
 
 }  // namespace text_form_detail
@@ -114,7 +177,7 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   if ((special16(roma) & ((1u << r) - 1)) == 0) {
     q += r;
   } else {
-    q = exact_roma(q, rec + 1, r);
+    q = short_roma_escaped(q, rec + 1, r);
     if (q == nullptr) return nullptr;
   }
   const AttrText& text = attr_texts.of[attr];
@@ -133,16 +196,20 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
     const std::uint8_t* c = rec + pos + 1;
     pos += k + 2;
     *q++ = ' ';
-    unsigned special = 1;
-    if (k - 1 < 16) short_candidate(q, c, k, special);
-    if (special == 0) {
-      q += k;
+    if (k - 1 < 16) {
+      unsigned special;
+      short_candidate(q, c, k, special);
+      if (special == 0) {
+        q += k;
+        continue;
+      }
+      q = short_candidate_escaped(q, c, k);
     } else {
       // The exact way reads the whole candidate: it must lie in the record.
       if (pos > size) return nullptr;
       q = exact_candidate(q, c, k);
-      if (q == nullptr) return nullptr;
     }
+    if (q == nullptr) return nullptr;
   }
   // The last candidate ends inside the record too: the record is sound.
   if (pos > size) return nullptr;
