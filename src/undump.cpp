@@ -167,8 +167,9 @@ int undump(const Options& options) {
     return 1;
   }
   std::vector<std::uint8_t> image = build_table_image(table);
-  if (!out.write(image.data(), TABLE_HEADER_SIZE) ||
-      !out.write(image.data() + TABLE_HEADER_SIZE, image.size() - TABLE_HEADER_SIZE)) {
+  // The header and the conversion table lie together in the image: one
+  // write for both.
+  if (!out.write(image.data(), image.size())) {
     out_printf(TXT_ERR_WRITE, bntfile);
     return 1;
   }
