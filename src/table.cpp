@@ -1,5 +1,5 @@
-// table.cpp - the entry list and its duplicate index stay in step: every
-// change to one is made to the other in the same function.
+// table.cpp - the entry list, its bytes and its duplicate index stay in
+// step: every change to one is made to the others in the same function.
 #include "table.h"
 
 #include <cstring>
@@ -7,9 +7,11 @@
 namespace {
 
 // A table within its size limit holds at most this many entries (8 bytes
-// each at the least): room for them at once, so that the list is never
-// moved, nor its memory touched twice, on the way.
+// each at the least), and fewer bytes of strings than its size: room for
+// them at once, so that neither is moved, nor its memory touched twice, on
+// the way.
 constexpr std::size_t FIRST_ROOM = TABLE_SIZE_LIMIT / (ENTRY_FIXED_SIZE + 1) + 2;
+constexpr std::size_t FIRST_BYTES = TABLE_SIZE_LIMIT;
 // The index is kept at most half full: linear probing takes 1.3 probes on
 // average then, and 1.9 at three quarters, where the varying number of them
 // is a branch no prediction gets right. The first one holds 4096 entries, a
@@ -43,18 +45,6 @@ inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag)
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// A new, empty string set to bytes: a few bytes go in one by one, which
-// never allocates for a string the size of the string's own buffer (15
-// bytes, the most in the library's layouts) and costs a fraction of the
-// library's copy of them.
-void set_bytes(std::string& s, const char* bytes, std::size_t length) {
-  if (length > 15) {
-    s.assign(bytes, length);
-    return;
-  }
-  for (std::size_t i = 0; i < length; ++i) s.push_back(bytes[i]);
-}
-
 }  // namespace
 
 Table::Table() {
@@ -69,14 +59,10 @@ inline std::size_t Table::find_slot(const char* roma, std::size_t length) const 
     std::uint32_t t = tags_[i];
     if (t == 0) return i;
     if (t != tag) continue;
-    if (length <= 3 || same_bytes(entries_[places_[i]].roma.data(), roma, length)) return i;
+    if (length <= 3) return i;
+    std::size_t place = places_[i];
+    if (kept_[place].roma_length == length && same_bytes(roma_of(place), roma, length)) return i;
   }
-}
-
-void Table::fill_slot(std::size_t slot, std::size_t place) {
-  const std::string& roma = entries_[place].roma;
-  tags_[slot] = tag_of(roma.data(), roma.size());
-  places_[slot] = static_cast<std::uint32_t>(place);
 }
 
 bool Table::has_entry(const char* roma, std::size_t length) const {
@@ -90,54 +76,76 @@ void Table::grow_index() {
   std::vector<std::uint32_t> places(size, 0);
   tags_.swap(tags);
   places_.swap(places);
-  for (std::size_t place = 0; place < entries_.size(); ++place) {
-    const std::string& roma = entries_[place].roma;
-    fill_slot(find_slot(roma.data(), roma.size()), place);
+  for (std::size_t place = 0; place < kept_.size(); ++place) {
+    const char* roma = roma_of(place);
+    std::size_t length = kept_[place].roma_length;
+    std::size_t slot = find_slot(roma, length);
+    tags_[slot] = tag_of(roma, length);
+    places_[slot] = static_cast<std::uint32_t>(place);
   }
 }
 
-std::size_t Table::make_room(const char* roma, std::size_t length) {
-  // Room first and the index next: either may throw, and neither has changed
-  // the list then. Past the first room, the room doubles: a reserve of one
-  // more entry would move the whole list on every append. With room,
-  // push_back cannot throw.
-  if (entries_.size() == entries_.capacity())
-    entries_.reserve(entries_.capacity() < FIRST_ROOM ? FIRST_ROOM : 2 * entries_.capacity());
-  if (2 * (entries_.size() + 1) > tags_.size()) grow_index();
+std::size_t Table::make_room(const char* roma, std::size_t length, std::size_t size) {
+  // Room first and the index next: any of them may throw, and none has
+  // changed the list then. Past the first room, the room doubles: a reserve
+  // of one more entry would move the whole list on every append. With room,
+  // the appends cannot throw.
+  if (kept_.size() == kept_.capacity())
+    kept_.reserve(kept_.capacity() < FIRST_ROOM ? FIRST_ROOM : 2 * kept_.capacity());
+  if (bytes_room_ - bytes_size_ < size) {
+    std::size_t wanted = bytes_size_ + size;
+    std::size_t room = bytes_room_ < FIRST_BYTES ? FIRST_BYTES : 2 * bytes_room_;
+    if (room < wanted) room = wanted;
+    std::unique_ptr<char[]> bigger(new char[room]);
+    if (bytes_size_ > 0) std::memcpy(bigger.get(), bytes_.get(), bytes_size_);
+    bytes_ = std::move(bigger);
+    bytes_room_ = room;
+  }
+  if (2 * (kept_.size() + 1) > tags_.size()) grow_index();
   return find_slot(roma, length);
 }
 
 void Table::append_entry(ConvEntry entry) {
-  std::size_t i = make_room(entry.roma.data(), entry.roma.size());
-  entries_.push_back(std::move(entry));
-  fill_slot(i, entries_.size() - 1);
-  ++first_byte_count_[static_cast<unsigned char>(entries_.back().roma[0])];
+  append_entry(entry.roma.data(), entry.roma.size(), entry.conv_attr, entry.candidates.data(),
+               entry.candidates.size());
 }
 
 void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t conv_attr,
                          const char* candidates, std::size_t candidates_size) {
-  std::size_t i = make_room(roma, roma_length);
-  entries_.emplace_back();
-  ConvEntry& entry = entries_.back();
-  try {
-    set_bytes(entry.roma, roma, roma_length);
-    set_bytes(entry.candidates, candidates, candidates_size);
-  } catch (...) {
-    entries_.pop_back();
-    throw;
-  }
-  entry.conv_attr = conv_attr;
-  fill_slot(i, entries_.size() - 1);
-  ++first_byte_count_[static_cast<unsigned char>(entry.roma[0])];
+  std::size_t slot = make_room(roma, roma_length, roma_length + candidates_size);
+  std::size_t place = kept_.size();
+  kept_.push_back({static_cast<std::uint32_t>(bytes_size_), static_cast<std::uint16_t>(roma_length),
+                   conv_attr, static_cast<std::uint32_t>(candidates_size)});
+  char* q = bytes_.get() + bytes_size_;
+  for (std::size_t i = 0; i < roma_length; ++i) *q++ = roma[i];
+  for (std::size_t i = 0; i < candidates_size; ++i) *q++ = candidates[i];
+  bytes_size_ += roma_length + candidates_size;
+  tags_[slot] = tag_of(roma, roma_length);
+  places_[slot] = static_cast<std::uint32_t>(place);
+  ++first_byte_count_[static_cast<unsigned char>(roma[0])];
 }
 
 void Table::drop_last_entry() {
-  if (entries_.empty()) return;
-  const std::string& last = entries_.back().roma;
-  --first_byte_count_[static_cast<unsigned char>(last[0])];
+  if (kept_.empty()) return;
+  std::size_t place = kept_.size() - 1;
+  const char* roma = roma_of(place);
+  std::size_t length = kept_[place].roma_length;
+  --first_byte_count_[static_cast<unsigned char>(roma[0])];
   // Only the newest entry ever leaves, and every other one was put in the
   // index before it (a new index takes them in their order too): none has
   // passed over its slot, so emptying the slot gives the index as it was.
-  tags_[find_slot(last.data(), last.size())] = 0;
-  entries_.pop_back();
+  tags_[find_slot(roma, length)] = 0;
+  bytes_size_ = kept_[place].at;
+  kept_.pop_back();
+  if (shown_.size() > kept_.size()) shown_.pop_back();
+}
+
+const std::vector<ConvEntry>& Table::entries() const {
+  if (shown_.capacity() < kept_.size()) shown_.reserve(kept_.capacity());
+  while (shown_.size() < kept_.size()) {
+    EntryView e = entry(shown_.size());
+    shown_.push_back(ConvEntry{std::string(e.roma, e.roma_length), e.conv_attr,
+                               std::string(e.candidates, e.candidates_size)});
+  }
+  return shown_;
 }

@@ -3,12 +3,14 @@
 // the duplicate test and the count of entries per first byte, which tells
 // when an entry opens a new group), and the running size and counts. The
 // line parsers fill it and the writer reads it; nothing else holds state, so
-// two tables can live side by side.
+// two tables can live side by side. The entries are kept as their bytes, one
+// after another, and shown as ConvEntry values when asked for.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,24 @@ class Table {
   // Bytes of the conversion table so far, its leading empty group included.
   int size = EMPTY_TABLE_SIZE;
 
-  const std::vector<ConvEntry>& entries() const { return entries_; }
-  std::size_t entry_count() const { return entries_.size(); }
+  // The entries as ConvEntry values, made from the kept bytes when first
+  // asked for after a change (those already made are kept): valid until the
+  // table changes. May throw std::bad_alloc.
+  const std::vector<ConvEntry>& entries() const;
+  std::size_t entry_count() const { return kept_.size(); }
+  // An entry as it is kept, without a copy: valid until the table changes.
+  struct EntryView {
+    const char* roma;
+    std::size_t roma_length;
+    std::uint8_t conv_attr;
+    const char* candidates;  // the candidate block, its last NUL included
+    std::size_t candidates_size;
+  };
+  EntryView entry(std::size_t place) const {
+    const Kept& k = kept_[place];
+    const char* at = bytes_.get() + k.at;
+    return {at, k.roma_length, k.conv_attr, at + k.roma_length, k.candidates_size};
+  }
   // How many entries begin with this byte value.
   int first_byte_count(unsigned char first) const { return first_byte_count_[first]; }
 
@@ -55,19 +73,38 @@ class Table {
   void drop_last_entry();
 
  private:
+  // An entry: where its bytes begin in bytes_ (its roma string, then its
+  // candidate block), their lengths, its attributes. 12 bytes, where a
+  // ConvEntry takes 72: a table at its size limit fills 10 pages of memory
+  // rather than 50, each the first time it is written costing a fault.
+  struct Kept {
+    std::uint32_t at;
+    std::uint16_t roma_length;
+    std::uint8_t conv_attr;
+    std::uint32_t candidates_size;
+  };
+  const char* roma_of(std::size_t place) const { return bytes_.get() + kept_[place].at; }
+
   // The duplicate index: open addressing with linear probing, a power of two
   // of slots, at most half of them used. A slot is a tag of a roma string
   // (its length and first 3 bytes, which are the whole of most; 0 for an
-  // empty slot) and the place of its entry in entries_. The tags are an
-  // array of their own, the only one a lookup of a short string reads.
+  // empty slot) and the place of its entry. The tags are an array of their
+  // own, the only one a lookup of a short string reads.
   std::size_t find_slot(const char* roma, std::size_t length) const;
   void grow_index();
-  void fill_slot(std::size_t slot, std::size_t place);
-  // Room for one more entry in the list and its index; the slot for roma.
-  std::size_t make_room(const char* roma, std::size_t length);
+  // Room for one more entry of size bytes, and in the index; the slot for
+  // roma.
+  std::size_t make_room(const char* roma, std::size_t length, std::size_t size);
 
-  std::vector<ConvEntry> entries_;
+  std::vector<Kept> kept_;
+  // The bytes of the entries, one after another: a buffer of our own, for
+  // a few bytes copied in a loop cost less than a vector's insert of them.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t bytes_size_ = 0;
+  std::size_t bytes_room_ = 0;
   std::vector<std::uint32_t> tags_;
   std::vector<std::uint32_t> places_;
   std::array<int, 256> first_byte_count_{};
+  // What entries() has made so far.
+  mutable std::vector<ConvEntry> shown_;
 };

@@ -73,9 +73,9 @@ std::string example_text() {
   return text;
 }
 
-// The example, then lines whose strings are too long to be kept inside
-// their entry, a line too long for the reader's block-free way, and one
-// longer than any line may be: each has allocations of its own.
+// The example, then lines with long strings, a line too long for the
+// reader's way without a copy, and one longer than any line may be, so that
+// the reader's buffer for long lines is made too.
 std::string undump_text() {
   std::string text = example_text();
   text += "[Conversion]\n";
@@ -101,9 +101,9 @@ TEST(AllocationFailure, EveryAllocationOfAnUndumpFailsSafely) {
   ModeRun whole = run_failing_at(0, undump);
   ASSERT_EQ(0, whole.status);
   const std::string new_table = read_file("old.bnt");
-  // The reader, the entry list and its index, the long strings, the image,
-  // the file names.
-  ASSERT_GT(whole.allocations, 12) << "the text makes allocations of every kind";
+  // The reader and its buffer for long lines, the entries, their bytes and
+  // their index, the image and its sort, the file names.
+  ASSERT_GT(whole.allocations, 8) << "the text makes allocations of every kind";
 
   for (long n = 1; n <= whole.allocations; ++n) {
     write_file("old.bnt", OLD_TABLE);
