@@ -61,35 +61,3 @@ void header_to_bytes(const TableHeader& h, std::uint8_t* bytes) {
   std::memcpy(bytes + OFF_CHAR_ATTR, h.char_attr_table, sizeof h.char_attr_table);
   for (std::size_t i = 0; i < 256; ++i) write_le16(bytes + OFF_GROUP_INDEX + 2 * i, h.group_index[i]);
 }
-
-std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma_length,
-                           std::uint8_t conv_attr, const char* candidates) {
-  std::uint8_t* start = out;
-  out += 2;  // entry_length, known once the candidates are in
-  *out++ = static_cast<std::uint8_t>(roma_length);
-  std::memcpy(out, roma, roma_length);
-  out += roma_length;
-  *out++ = 0;
-  *out++ = conv_attr;
-  std::uint8_t* count_at = out;
-  out += 2;
-  unsigned count = 0;
-  // Each candidate with its NUL, and its length before it: the bytes are
-  // copied as they are scanned for the NUL (candidates are short).
-  for (const char* c = candidates; *c != '\0'; ++c) {
-    std::uint8_t* length_at = out++;
-    std::size_t k = 0;
-    while (c[k] != '\0') {
-      out[k] = static_cast<std::uint8_t>(c[k]);
-      ++k;
-    }
-    out[k] = 0;
-    *length_at = static_cast<std::uint8_t>(k);
-    out += k + 1;
-    c += k;
-    ++count;
-  }
-  write_le16(count_at, static_cast<std::uint16_t>(count));
-  write_le16(start, static_cast<std::uint16_t>(out - start));
-  return out;
-}

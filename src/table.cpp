@@ -45,6 +45,12 @@ inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag)
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// The byte that names a string's group; 0 for the empty string, which a
+// table is not given but must not read past.
+inline unsigned char first_byte(const char* s, std::size_t length) {
+  return length > 0 ? static_cast<unsigned char>(s[0]) : 0;
+}
+
 }  // namespace
 
 Table::Table() {
@@ -122,7 +128,7 @@ void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t
   bytes_size_ += roma_length + candidates_size;
   tags_[slot] = tag_of(roma, roma_length);
   places_[slot] = static_cast<std::uint32_t>(place);
-  ++first_byte_count_[static_cast<unsigned char>(roma[0])];
+  ++first_byte_count_[first_byte(roma, roma_length)];
 }
 
 void Table::drop_last_entry() {
@@ -130,7 +136,7 @@ void Table::drop_last_entry() {
   std::size_t place = kept_.size() - 1;
   const char* roma = roma_of(place);
   std::size_t length = kept_[place].roma_length;
-  --first_byte_count_[static_cast<unsigned char>(roma[0])];
+  --first_byte_count_[first_byte(roma, length)];
   // Only the newest entry ever leaves, and every other one was put in the
   // index before it (a new index takes them in their order too): none has
   // passed over its slot, so emptying the slot gives the index as it was.

@@ -21,19 +21,12 @@ int compare_entries(const ConvEntry* a, const ConvEntry* b) {
 
 namespace {
 
-// An entry in the sort: the 8 bytes of its roma string after the first one,
-// as one number that orders as they do (zeros past the end), so that most
-// comparisons are one; equal numbers compare the whole strings.
-struct SortKey {
-  std::uint64_t rest;
-  std::uint32_t place;
-};
-
-// The order of two roma strings with the same first byte: the rest of them
-// as unsigned bytes, a string before every longer one that begins with it.
+// The order of two roma strings whose first two bytes are the same: the rest
+// of them as unsigned bytes, a string before every longer one that begins
+// with it.
 bool rest_less(const Table::EntryView& x, const Table::EntryView& y) {
   std::size_t n = std::min(x.roma_length, y.roma_length);
-  for (std::size_t i = 1; i < n; ++i) {
+  for (std::size_t i = 2; i < n; ++i) {
     auto a = static_cast<unsigned char>(x.roma[i]);
     auto b = static_cast<unsigned char>(y.roma[i]);
     if (a != b) return a < b;
@@ -41,46 +34,63 @@ bool rest_less(const Table::EntryView& x, const Table::EntryView& y) {
   return x.roma_length < y.roma_length;
 }
 
+// Byte i of a roma string for a counting sort: 0 past its end, which sorts
+// first, else the byte plus one.
+inline std::size_t digit(const Table::EntryView& e, std::size_t i) {
+  return i < e.roma_length ? static_cast<unsigned char>(e.roma[i]) + 1u : 0u;
+}
+
+// Places sorted by one byte of their roma strings, keeping the order of
+// equal ones: a counting sort.
+void sort_by_byte(const Table& table, const std::uint32_t* from, std::uint32_t* to, std::size_t n,
+                  std::size_t byte) {
+  std::size_t next[257] = {};
+  for (std::size_t i = 0; i < n; ++i) ++next[digit(table.entry(from[i]), byte)];
+  std::size_t at = 0;
+  for (std::size_t& d : next) {
+    std::size_t count = d;
+    d = at;
+    at += count;
+  }
+  for (std::size_t i = 0; i < n; ++i) to[next[digit(table.entry(from[i]), byte)]++] = from[i];
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> build_table_image(const Table& table) {
   const std::size_t entries = table.entry_count();
-  // Sorted group by group: the entries are counted by first byte, each put
-  // in the place of its group, and each group sorted by the rest of the
-  // strings (it may be in order already, as a text is often written).
-  std::size_t count[256] = {};
   std::size_t table_bytes = EMPTY_TABLE_SIZE;
+  // The places of the entries in their order, and room for them sorted by
+  // their second byte.
+  std::vector<std::uint32_t> order(2 * entries);
+  std::uint32_t* const sorted = order.data();
+  std::uint32_t* const by_second = order.data() + entries;
   for (std::size_t i = 0; i < entries; ++i) {
     Table::EntryView e = table.entry(i);
-    ++count[static_cast<unsigned char>(e.roma[0])];
+    sorted[i] = static_cast<std::uint32_t>(i);
     // A bound: a group word, and each candidate of k bytes takes k + 2 where
     // the block holds k + 1 of it.
     table_bytes += 2 + ENTRY_FIXED_SIZE + e.roma_length + 2 * e.candidates_size;
   }
-  std::size_t next[256];
-  std::size_t at = 0;
-  for (int b = 0; b < 256; ++b) {
-    next[b] = at;
-    at += count[b];
-  }
-  std::vector<SortKey> sorted(entries);
-  for (std::size_t i = 0; i < entries; ++i) {
-    Table::EntryView e = table.entry(i);
-    std::uint64_t rest = 0;
-    for (std::size_t j = 1; j < 9; ++j) {
-      rest <<= 8;
-      if (j < e.roma_length) rest |= static_cast<unsigned char>(e.roma[j]);
+  // Sorted by the first two bytes of the roma strings with two counting
+  // sorts, the second byte first (the first byte's groups are then in the
+  // order of their second bytes); only the entries whose first two bytes
+  // are the same are then compared.
+  sort_by_byte(table, sorted, by_second, entries, 1);
+  sort_by_byte(table, by_second, sorted, entries, 0);
+  for (std::size_t begin = 0; begin < entries;) {
+    Table::EntryView first = table.entry(sorted[begin]);
+    std::size_t end = begin + 1;
+    while (end < entries) {
+      Table::EntryView e = table.entry(sorted[end]);
+      if (digit(e, 0) != digit(first, 0) || digit(e, 1) != digit(first, 1)) break;
+      ++end;
     }
-    sorted[next[static_cast<unsigned char>(e.roma[0])]++] = {rest, static_cast<std::uint32_t>(i)};
-  }
-  auto less = [&table](const SortKey& a, const SortKey& b) {
-    if (a.rest != b.rest) return a.rest < b.rest;
-    return rest_less(table.entry(a.place), table.entry(b.place));
-  };
-  for (std::size_t begin = 0, b = 0; b < 256; begin += count[b], ++b) {
-    auto first = sorted.begin() + static_cast<std::ptrdiff_t>(begin);
-    auto last = first + static_cast<std::ptrdiff_t>(count[b]);
-    if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+    if (end - begin > 1)
+      std::sort(sorted + begin, sorted + end, [&table](std::uint32_t a, std::uint32_t b) {
+        return rest_less(table.entry(a), table.entry(b));
+      });
+    begin = end;
   }
 
   TableHeader header = header_template;
@@ -94,9 +104,9 @@ std::vector<std::uint8_t> build_table_image(const Table& table) {
   // the leading empty group.
   int current_first = -1;
   std::uint8_t* group_count_at = nullptr;
-  for (const SortKey& key : sorted) {
-    Table::EntryView e = table.entry(key.place);
-    auto first = static_cast<unsigned char>(e.roma[0]);
+  for (std::size_t i = 0; i < entries; ++i) {
+    Table::EntryView e = table.entry(sorted[i]);
+    auto first = static_cast<unsigned char>(e.roma_length > 0 ? e.roma[0] : 0);
     if (first != current_first) {
       header.group_index[first] = static_cast<std::uint16_t>(q - base);
       group_count_at = q;
