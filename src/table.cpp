@@ -79,7 +79,7 @@ bool Table::has_entry(const char* roma, std::size_t length) const {
 void Table::grow_index() {
   std::size_t size = tags_.empty() ? FIRST_SLOTS : 2 * tags_.size();
   std::vector<std::uint32_t> tags(size, 0);
-  std::vector<std::uint32_t> places(size, 0);
+  std::unique_ptr<std::uint32_t[]> places(new std::uint32_t[size]);
   tags_.swap(tags);
   places_.swap(places);
   for (std::size_t place = 0; place < kept_.size(); ++place) {
@@ -87,7 +87,7 @@ void Table::grow_index() {
     std::size_t length = kept_[place].roma_length;
     std::size_t slot = find_slot(roma, length);
     tags_[slot] = tag_of(roma, length);
-    places_[slot] = static_cast<std::uint32_t>(place);
+    if (length > 3) places_[slot] = static_cast<std::uint32_t>(place);
   }
 }
 
@@ -127,7 +127,7 @@ void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t
   for (std::size_t i = 0; i < candidates_size; ++i) *q++ = candidates[i];
   bytes_size_ += roma_length + candidates_size;
   tags_[slot] = tag_of(roma, roma_length);
-  places_[slot] = static_cast<std::uint32_t>(place);
+  if (roma_length > 3) places_[slot] = static_cast<std::uint32_t>(place);
   ++first_byte_count_[first_byte(roma, roma_length)];
 }
 

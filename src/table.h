@@ -89,7 +89,9 @@ class Table {
   // of slots, at most half of them used. A slot is a tag of a roma string
   // (its length and first 3 bytes, which are the whole of most; 0 for an
   // empty slot) and the place of its entry. The tags are an array of their
-  // own, the only one a lookup of a short string reads.
+  // own, the only one a lookup of a short string reads; the places are set
+  // and read for strings longer than 3 bytes only, and left unwritten for
+  // the rest, so that a table of short strings never touches their memory.
   std::size_t find_slot(const char* roma, std::size_t length) const;
   void grow_index();
   // Room for one more entry of size bytes, and in the index; the slot for
@@ -103,7 +105,7 @@ class Table {
   std::size_t bytes_size_ = 0;
   std::size_t bytes_room_ = 0;
   std::vector<std::uint32_t> tags_;
-  std::vector<std::uint32_t> places_;
+  std::unique_ptr<std::uint32_t[]> places_;
   std::array<int, 256> first_byte_count_{};
   // What entries() has made so far.
   mutable std::vector<ConvEntry> shown_;
