@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "compiler.h"
 #include "line_error.h"
 #include "table.h"
 #include "text_form.h"
@@ -33,10 +34,7 @@ int fail(int code, const char* at, const char** fault) {
 
 // Inline in parse_conversion_line, whose only work is to catch what it
 // throws: a call more for each of millions of lines would show.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline int parse(Table& table, const char* line, const char** fault) {
+RKCONV_ALWAYS_INLINE int parse(Table& table, const char* line, const char** fault) {
   // Most roma strings hold no backslash and are taken where they lie in the
   // line; the rest are read into a buffer of their greatest length, and a
   // longer one is refused before the rest of it is read.

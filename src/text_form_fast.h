@@ -8,23 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler.h"
 #include "format.h"
 #include "text_form.h"
-
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(RKCONV_NO_SIMD)
-#include <emmintrin.h>
-#define RKCONV_SSE2 1
-#endif
-
-// For the few functions of the dumper's loop that the compiler would keep
-// apart for their size, at a cost of a call and saved registers per entry.
-#if defined(__GNUC__)
-#define RKCONV_ALWAYS_INLINE inline __attribute__((always_inline))
-#define RKCONV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
-#else
-#define RKCONV_ALWAYS_INLINE inline
-#define RKCONV_ALWAYS_INLINE_LAMBDA
-#endif
 
 namespace text_form_detail {
 

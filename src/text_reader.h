@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(RKCONV_NO_SIMD)
-#include <emmintrin.h>
-#define RKCONV_SSE2 1
-#endif
+#include "compiler.h"
 
 enum class LineRead { Line, TooLong, End };
 

@@ -8,6 +8,7 @@
 
 #include "attribute_line.h"
 #include "command_line.h"
+#include "compiler.h"
 #include "conversion_line.h"
 #include "format.h"
 #include "line_error.h"
@@ -68,10 +69,7 @@ void handle_conversion_line(ReadState& state, const char* line, const char* s) {
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte. Inline in the loop over the lines: most lines
 // of a long text are comments that end here at once.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void handle_line(ReadState& state, const char* line) {
+RKCONV_ALWAYS_INLINE void handle_line(ReadState& state, const char* line) {
   Table& table = state.table;
   // skip_blanks, but a comment is left without walking it to its end.
   const char* s = line;
