@@ -40,8 +40,9 @@ class TableReader {
     return got;
   }
   // The next size bytes, read: inside the block when they lie there whole,
-  // else copied into spare (size + RECORD_SLACK bytes). Null when the file
-  // ends first (failed() tells whether a read error ended it).
+  // else copied into spare (of size bytes, and RECORD_SLACK more for a
+  // caller that scans past the record). Null when the file ends first
+  // (failed() tells whether a read error ended it).
   const std::uint8_t* view(std::size_t size, std::uint8_t* spare) {
     if (end_ - pos_ >= size) {
       const std::uint8_t* p = block_.get() + pos_;
