@@ -5,6 +5,8 @@
 // loop over millions of lines or entries would otherwise make a call each.
 #pragma once
 
+#include <cstdint>
+
 #if defined(__SSE2__) && defined(__GNUC__) && !defined(RKCONV_NO_SIMD)
 #include <emmintrin.h>
 #define RKCONV_SSE2 1
@@ -17,3 +19,17 @@
 #define RKCONV_ALWAYS_INLINE inline
 #define RKCONV_ALWAYS_INLINE_LAMBDA
 #endif
+
+// The index of the lowest bit set in x, which must not be 0.
+inline int lowest_bit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(x);
+#else
+  int i = 0;
+  while ((x & 1) == 0) {
+    x >>= 1;
+    ++i;
+  }
+  return i;
+#endif
+}

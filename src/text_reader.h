@@ -115,7 +115,7 @@ void TextReader::each_line(std::size_t limit, Take&& take) {
       // The lines that end in these 64 bytes, while they are plain.
       std::size_t start = 0;
       for (; lfs != 0; lfs &= lfs - 1) {
-        std::size_t stop = static_cast<std::size_t>(__builtin_ctzll(lfs));
+        std::size_t stop = static_cast<std::size_t>(lowest_bit(lfs));
         std::uint64_t span = (std::uint64_t{1} << stop) - (std::uint64_t{1} << start);
         if ((odd & span) != 0 || p + stop == end) break;
         std::size_t size = stop - start;
