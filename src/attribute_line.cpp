@@ -3,6 +3,7 @@
 #include "attribute_line.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "line_error.h"
 #include "table.h"
@@ -15,6 +16,16 @@ int fail(int code, const char* at, const char** fault) {
   return code;
 }
 
+// skip_blanks, but a ';' that opens a comment is where it stops: on the way
+// to a success the end of the comment is not needed, so it is not looked
+// for. A fault found there is at the comment's end, as skip_blanks has it.
+inline const char* skip_to_item(const char* p) {
+  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+inline bool ends_here(const char* p) { return *p == '\0' || *p == ';'; }
+inline const char* end_of(const char* p) { return *p == ';' ? p + std::strlen(p) : p; }
+
 }  // namespace
 
 int parse_attribute_line(Table& table, const char* line, const char** fault) {
@@ -25,15 +36,15 @@ int parse_attribute_line(Table& table, const char* line, const char** fault) {
   ++p;
   // Before the rest of the line is looked at.
   if (table.char_attr_table[c] != 0) return fail(ERR_REDEFINED, line, fault);
-  p = skip_blanks(p);
-  if (*p != '=') return fail(ERR_NO_EQUALS, p, fault);
-  p = skip_blanks(p + 1);
+  p = skip_to_item(p);
+  if (*p != '=') return fail(ERR_NO_EQUALS, end_of(p), fault);
+  p = skip_to_item(p + 1);
   std::uint8_t value = 0;
-  while (*p != '\0') {
+  while (!ends_here(p)) {
     std::uint8_t bit = char_attr_bit(*p);
     if (bit == 0) return fail(ERR_BAD_ATTRIBUTE, p, fault);
     value |= bit;
-    p = skip_blanks(p + 1);
+    p = skip_to_item(p + 1);
   }
   table.char_attr_table[c] = value;
   return 0;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "compiler.h"
 #include "line_error.h"
 #include "table.h"
 #include "text_form.h"
@@ -31,22 +32,28 @@ int fail(int code, const char* at, const char** fault) {
   return code;
 }
 
-int parse(Table& table, const char* line, const char** fault) {
-  // The roma string and then the candidate block are read into scratch. The
-  // roma string is never longer than the line; nor is the block, since at
-  // least " =" stands before the first candidate and a blank between two,
-  // where the block has a NUL after each candidate and one more.
-  std::string scratch(std::strlen(line) + 1, '\0');
+// Inline in parse_conversion_line, whose only work is to catch what it
+// throws: a call more for each of millions of lines would show.
+RKCONV_ALWAYS_INLINE int parse(Table& table, const char* line, const char** fault) {
+  // Most roma strings hold no backslash and are taken where they lie in the
+  // line; the rest are read into a buffer of their greatest length, and a
+  // longer one is refused before the rest of it is read.
+  char copy[STRING_LENGTH_LIMIT];
+  const char* roma = line;
   std::size_t n = 0;
-  const char* p = read_roma(line, &scratch[0], n);
+  const char* p = plain_roma_end(line);
+  if (p != nullptr) {
+    n = static_cast<std::size_t>(p - line);
+  } else {
+    p = read_roma(line, copy, sizeof copy, n);
+    roma = copy;
+  }
   if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
-  ConvEntry entry;
-  entry.roma.assign(scratch.data(), n);
-  entry.conv_attr = 0;
-  if (table.has_entry(entry.roma)) return fail(ERR_REDEFINED, line, fault);
+  if (table.has_entry(roma, n)) return fail(ERR_REDEFINED, line, fault);
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
   if (n == 0) return fail(ERR_NO_EQUALS, p, fault);
+  std::uint8_t conv_attr = 0;
   int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
   p = skip_blanks(p);
@@ -54,13 +61,24 @@ int parse(Table& table, const char* line, const char** fault) {
   // the roma string, the "/" is part of it.
   if (*p == '/') {
     p = skip_blanks(p + 1);
-    if (int err = read_conv_attr(p, entry.conv_attr); err < 0) return fail(err, p, fault);
+    if (int err = read_conv_attr(p, conv_attr); err < 0) return fail(err, p, fault);
   }
   p = skip_blanks(p);
   if (*p != '=') return fail(ERR_NO_EQUALS, p, fault);
   ++p;
 
-  char* block = &scratch[0];
+  // The candidate block is never longer than the rest of the line and 2
+  // bytes: each candidate takes at least its own bytes of the line, and a
+  // blank or the end after it, and the block adds one NUL after each and
+  // one more. Most lines are short enough for the buffer at hand.
+  char small[1024];
+  std::string large;
+  char* block = small;
+  std::size_t rest = std::strlen(p);
+  if (rest + 2 > sizeof small) {
+    large.assign(rest + 2, '\0');
+    block = &large[0];
+  }
   std::size_t used = 0;
   for (;;) {
     p = skip_blanks(p);
@@ -79,10 +97,9 @@ int parse(Table& table, const char* line, const char** fault) {
     size += static_cast<int>(m + CANDIDATE_OVERHEAD);
   }
   block[used++] = '\0';
-  entry.candidates.assign(block, used);
 
-  if (table.first_byte_count(byte_at(entry.roma.data())) == 0) size += 2;
-  table.append_entry(std::move(entry));
+  if (table.first_byte_count(static_cast<unsigned char>(roma[0])) == 0) size += 2;
+  table.append_entry(roma, n, conv_attr, block, used);
   return size;
 }
 

@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "table_reader.h"
 #include "text_form.h"
+#include "text_form_fast.h"
 
 namespace {
 
@@ -23,16 +24,36 @@ void print_comment_block(const Options& options) {
 }
 
 // Prints each entry (the hidden ones only under -x) as one line.
-class EntryPrinter : public EntryVisitor {
+class EntryPrinter {
  public:
-  explicit EntryPrinter(bool hidden) : hidden_(hidden), line_(new char[ENTRY_LINE_ROOM]) {}
+  explicit EntryPrinter(bool hidden) : hidden_(hidden) {}
 
-  bool entry(const std::uint8_t* record, const RecordFields& fields) override {
-    if (!hidden_ && (fields.conv_attr & CONV_ATTR_H)) return true;
-    char* end = append_entry_line(line_.get(), record, fields);
-    out_line(line_.get(), static_cast<std::size_t>(end - line_.get()));
-    // A lost output ends the dump; main reports it.
-    return !out_write_failed();
+  RKCONV_ALWAYS_INLINE Visit entry(const std::uint8_t* record, std::size_t size) {
+    RecordFields fields;
+    char* room = out_room(entry_line_room(size));
+    if (room != nullptr) {
+      // Most records: built where they go out, and sound.
+      if (char* end = append_entry_line_fast(room, record, size, fields)) {
+        if (hidden_ || !(fields.conv_attr & CONV_ATTR_H)) out_line_end(end);
+        return next();
+      }
+    }
+    if (!check_record(record, size, fields)) return Visit::Corrupt;
+    if (!hidden_ && (fields.conv_attr & CONV_ATTR_H)) return Visit::Next;
+    // The exact way; a long line, or one that holds a line feed (which goes
+    // out as CR LF), is built again in the line buffer.
+    if (room != nullptr) {
+      bool line_feed = false;
+      char* end = append_entry_line_in_room(room, record, fields, line_feed);
+      if (!line_feed) {
+        out_line_end(end);
+        return next();
+      }
+    }
+    char* line = line_buffer();
+    char* end = append_entry_line(line, record, fields);
+    out_line(line, static_cast<std::size_t>(end - line));
+    return next();
   }
 
   void print_attribute_section(const TableHeader& header) {
@@ -40,12 +61,22 @@ class EntryPrinter : public EntryVisitor {
     for (int b = 0; b < 256; ++b) {
       std::uint8_t attr = header.char_attr_table[b];
       if (attr == 0) continue;
-      char* end = append_attribute_line(line_.get(), static_cast<unsigned char>(b), attr);
-      out_line(line_.get(), static_cast<std::size_t>(end - line_.get()));
+      char line[16];
+      char* end = append_attribute_line(line, static_cast<unsigned char>(b), attr);
+      out_line(line, static_cast<std::size_t>(end - line));
     }
   }
 
  private:
+  // A lost output ends the dump; main reports it.
+  static Visit next() { return out_write_failed() ? Visit::Stop : Visit::Next; }
+
+  // Made when first needed: most tables never need it.
+  char* line_buffer() {
+    if (!line_) line_.reset(new char[ENTRY_LINE_ROOM]);
+    return line_.get();
+  }
+
   bool hidden_;
   std::unique_ptr<char[]> line_;
 };
@@ -79,7 +110,11 @@ int dump(const Options& options) {
   print_comment_block(options);
   printer.print_attribute_section(header);
   out_printf("\n%s\n", SECTION_CONVERSION);
-  Section result = walk_conversion_section(reader, header.table_offset, printer);
+  Section result = walk_records(
+      reader, header.table_offset,
+      [&printer](const std::uint8_t* record, std::size_t size) RKCONV_ALWAYS_INLINE_LAMBDA {
+        return printer.entry(record, size);
+      });
   close_file(fd);
   switch (result) {
     case Section::EndOfFile: {

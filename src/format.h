@@ -77,8 +77,37 @@ constexpr std::size_t CANDIDATE_OVERHEAD = 2;
 // Writes the entry (entry_length word included) at out and returns its end.
 // candidates is a candidate block: each candidate followed by a NUL, then one
 // more NUL. out must have room for entry_size(...) bytes.
-std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma_length,
-                           std::uint8_t conv_attr, const char* candidates);
+// Inline: the writer encodes every entry of a table.
+inline std::uint8_t* encode_entry(std::uint8_t* out, const char* roma, std::size_t roma_length,
+                                  std::uint8_t conv_attr, const char* candidates) {
+  std::uint8_t* start = out;
+  out += 2;  // entry_length, known once the candidates are in
+  *out++ = static_cast<std::uint8_t>(roma_length);
+  for (std::size_t i = 0; i < roma_length; ++i) *out++ = static_cast<std::uint8_t>(roma[i]);
+  *out++ = 0;
+  *out++ = conv_attr;
+  std::uint8_t* count_at = out;
+  out += 2;
+  unsigned count = 0;
+  // Each candidate with its NUL, and its length before it: the bytes are
+  // copied as they are scanned for the NUL (candidates are short).
+  for (const char* c = candidates; *c != '\0'; ++c) {
+    std::uint8_t* length_at = out++;
+    std::size_t k = 0;
+    while (c[k] != '\0') {
+      out[k] = static_cast<std::uint8_t>(c[k]);
+      ++k;
+    }
+    out[k] = 0;
+    *length_at = static_cast<std::uint8_t>(k);
+    out += k + 1;
+    c += k;
+    ++count;
+  }
+  write_le16(count_at, static_cast<std::uint16_t>(count));
+  write_le16(start, static_cast<std::uint16_t>(out - start));
+  return out;
+}
 
 // The fixed fields of a record that check_record found sound.
 struct RecordFields {
@@ -91,4 +120,20 @@ struct RecordFields {
 // candidate (length byte, bytes, terminator) lies inside it. Slack bytes after
 // the last candidate are allowed. The roma string is at record + 1, the first
 // candidate's length byte at record + roma_length + 5.
-bool check_record(const std::uint8_t* record, std::size_t size, RecordFields& fields);
+// Inline: the dumper checks every one of millions of records.
+inline bool check_record(const std::uint8_t* rec, std::size_t size, RecordFields& out) {
+  if (size < 1) return false;
+  std::size_t r = rec[0];
+  if (size < r + 5) return false;
+  out.roma_length = r;
+  out.conv_attr = rec[r + 2];
+  out.candidate_count = read_le16(rec + r + 3);
+  std::size_t pos = r + 5;
+  for (unsigned i = 0; i < out.candidate_count; ++i) {
+    // pos < size here and rec[pos] < 256, so neither sum overflows.
+    if (pos >= size) return false;
+    pos += std::size_t{rec[pos]} + 2;
+    if (pos > size) return false;
+  }
+  return true;
+}

@@ -1,7 +1,9 @@
 // line_error.cpp - the messages of the line error codes and their printer.
 #include "line_error.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -48,6 +50,61 @@ static_assert(NUMBER_AT != std::string_view::npos && MESSAGE_AT != std::string_v
               "TXT_ERR_LINE is the line number, then the message, then the line end");
 
 }  // namespace
+
+// The longest message, for the room of a tail.
+constexpr std::size_t LONGEST_MESSAGE = std::max({
+    sizeof TXT_MSG_NO_MEMORY, sizeof TXT_MSG_LINE_TOO_LONG, sizeof TXT_MSG_REDEFINED,
+    sizeof TXT_MSG_NO_EQUALS, sizeof TXT_MSG_BAD_ATTRIBUTE, sizeof TXT_MSG_ROMA_TOO_LONG,
+    sizeof TXT_MSG_KANA_TOO_LONG, sizeof TXT_MSG_TABLE_TOO_LARGE, sizeof TXT_MSG_UNKNOWN}) - 1;
+
+LineErrorWriter::LineErrorWriter() {
+  static_assert(TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM, "every tail fits its room");
+  for (int i = 0; i < 9; ++i) {
+    const char* message = error_message(i < 8 ? -1 - i : 0);
+    std::size_t length = std::strlen(message);
+    Tail& tail = tails_[i];
+    std::memcpy(tail.text, TAIL.data(), TAIL.size());
+    std::memcpy(tail.text + TAIL.size(), message, length);
+    tail.size = TAIL.size() + length;
+  }
+  set_number(0);
+}
+
+void LineErrorWriter::set_number(long line_number) {
+  number_ = line_number;
+  digit_count_ = static_cast<std::size_t>(
+      std::to_chars(digits_, digits_ + DIGITS_ROOM, line_number).ptr - digits_);
+}
+
+void LineErrorWriter::report(long line_number, int code) {
+  if (number_ >= 0 && number_ < LONG_MAX && line_number == number_ + 1) {
+    // Counted up: the 9s at the end roll over, and a number of all 9s gains
+    // a digit.
+    number_ = line_number;
+    std::size_t i = digit_count_;
+    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
+    if (i > 0) {
+      ++digits_[i - 1];
+    } else {
+      std::memmove(digits_ + 1, digits_, digit_count_);
+      digits_[0] = '1';
+      ++digit_count_;
+    }
+  } else if (line_number != number_) {
+    set_number(line_number);
+  }
+  const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
+  constexpr std::size_t ROOM = HEAD.size() + DIGITS_ROOM + TAIL_ROOM + 2;
+  char* q = out_room(ROOM);
+  // Whole arrays copied, of sizes known here, and only their sizes kept.
+  std::memcpy(q, HEAD.data(), HEAD.size());
+  q += HEAD.size();
+  std::memcpy(q, digits_, DIGITS_ROOM);
+  q += digit_count_;
+  std::memcpy(q, tail.text, TAIL_ROOM);
+  q += tail.size;
+  out_line_end(q);
+}
 
 void report_line_error(long line_number, int code) {
   const char* message = error_message(code);

@@ -3,6 +3,8 @@
 // nothing, so a parser can be tested without capturing output.
 #pragma once
 
+#include <cstddef>
+
 constexpr int ERR_NO_MEMORY = -1;
 constexpr int ERR_LINE_TOO_LONG = -2;
 constexpr int ERR_REDEFINED = -3;
@@ -18,3 +20,27 @@ const char* error_message(int code);
 
 // Prints "ERR: <line>行: <message>" and a line end on the program's output.
 void report_line_error(long line_number, int code);
+
+// The same lines for a run of them, which may be millions long: the line
+// number's digits are kept and counted up to the next one, and the text
+// after the number, with its message, is made once for each code.
+class LineErrorWriter {
+ public:
+  LineErrorWriter();
+  void report(long line_number, int code);
+
+ private:
+  static constexpr std::size_t DIGITS_ROOM = 24;  // a long's digits and sign
+  static constexpr std::size_t TAIL_ROOM = 64;    // "行: " and a message
+  struct Tail {
+    char text[TAIL_ROOM];
+    std::size_t size;
+  };
+
+  void set_number(long line_number);
+
+  long number_ = 0;
+  char digits_[DIGITS_ROOM];  // of number_, from the start
+  std::size_t digit_count_ = 0;
+  Tail tails_[9];  // ERR_NO_MEMORY .. ERR_TABLE_TOO_LARGE, then the unknown one
+};

@@ -7,9 +7,10 @@
 namespace {
 
 // Each failure gives back one piece: enough for the exception and for what
-// the run does on its way out, and room for many failed lines.
-constexpr int PIECES = 32;
-constexpr std::size_t PIECE_SIZE = 8 * 1024;
+// the run does on its way out, and room for many failed lines. Few pieces:
+// setting each aside writes to a page of memory, which a short run pays for.
+constexpr int PIECES = 8;
+constexpr std::size_t PIECE_SIZE = 32 * 1024;
 void* pieces[PIECES];
 int pieces_left = 0;
 

@@ -1,9 +1,8 @@
 // output.cpp - the CR LF text stream. Bytes are collected in a buffer and
-// written in large blocks, so a dump of a large table costs one system call
-// per block rather than one per line.
+// written in whole blocks of 64 KiB, so a dump of a large table costs one
+// system call per block rather than one per line.
 #include "output.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,36 +13,71 @@
 namespace {
 
 int out_fd = 1;
+
+constexpr std::size_t BLOCK_SIZE = 1 << 16;
+// The block, and room past it for a line built in place when the block has
+// only a few bytes left.
+char out_buffer[BLOCK_SIZE + OUT_ROOM_LIMIT];
+
+}  // namespace
+
+namespace output_detail {
+
 bool write_failed = false;
 
-char out_buffer[1 << 16];
-std::size_t out_used = 0;
+namespace {
 
-void drain() {
-  if (out_used == 0) return;
-  if (!write_failed && !write_all(out_fd, out_buffer, out_used)) write_failed = true;
-  out_used = 0;
+void write_out(const char* bytes, std::size_t size) {
+  if (!write_failed && !write_all(out_fd, bytes, size)) write_failed = true;
 }
 
-// Copies the bytes up to each line feed as one block, then CR LF.
+}  // namespace
+
+char* out_next = out_buffer;
+char* const block_end = out_buffer + BLOCK_SIZE;
+
+void write_block() {
+  write_out(out_buffer, BLOCK_SIZE);
+  // At most OUT_ROOM_LIMIT bytes, less than a block: the copy does not overlap.
+  std::size_t rest = static_cast<std::size_t>(out_next - block_end);
+  std::memcpy(out_buffer, block_end, rest);
+  out_next = out_buffer + rest;
+}
+
+}  // namespace output_detail
+
+using output_detail::block_end;
+using output_detail::out_next;
+using output_detail::write_block;
+using output_detail::write_failed;
+using output_detail::write_out;
+
+namespace {
+
+// Bytes as they are, the block written whenever it is full.
+void put(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    std::size_t room = static_cast<std::size_t>(block_end - out_next);
+    std::size_t n = size < room ? size : room;
+    std::memcpy(out_next, bytes, n);
+    out_next += n;
+    bytes += n;
+    size -= n;
+    if (out_next == block_end) write_block();
+  }
+}
+
+// Copies the bytes up to each line feed as one run, then CR LF.
 void out_write(const char* bytes, std::size_t size) {
   while (size > 0) {
     const void* lf = std::memchr(bytes, '\n', size);
     std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes)
                                     : size;
-    while (run > 0) {
-      if (out_used == sizeof out_buffer) drain();
-      std::size_t n = std::min(run, sizeof out_buffer - out_used);
-      std::memcpy(out_buffer + out_used, bytes, n);
-      out_used += n;
-      bytes += n;
-      size -= n;
-      run -= n;
-    }
+    put(bytes, run);
+    bytes += run;
+    size -= run;
     if (lf != nullptr) {
-      if (out_used + 2 > sizeof out_buffer) drain();
-      out_buffer[out_used++] = '\r';
-      out_buffer[out_used++] = '\n';
+      put("\r\n", 2);
       ++bytes;
       --size;
     }
@@ -54,23 +88,25 @@ void out_write(const char* bytes, std::size_t size) {
 
 void set_output(int fd) {
   out_fd = fd;
-  out_used = 0;
+  out_next = out_buffer;
   write_failed = false;
 }
 
 void out_line(const char* bytes, std::size_t size) {
   // A line feed inside a table's strings is rare but possible; it goes out as
   // CR LF like any other.
-  if (size + 2 > sizeof out_buffer || std::memchr(bytes, '\n', size) != nullptr) {
+  if (std::memchr(bytes, '\n', size) != nullptr) {
     out_write(bytes, size);
     out_write("\n", 1);
     return;
   }
-  if (out_used + size + 2 > sizeof out_buffer) drain();
-  std::memcpy(out_buffer + out_used, bytes, size);
-  out_used += size;
-  out_buffer[out_used++] = '\r';
-  out_buffer[out_used++] = '\n';
+  if (char* room = out_room(size + 2)) {
+    std::memcpy(room, bytes, size);
+    out_line_end(room + size);
+    return;
+  }
+  put(bytes, size);
+  put("\r\n", 2);
 }
 
 void out_text(const char* text) { out_write(text, std::strlen(text)); }
@@ -122,8 +158,7 @@ void err_printf(const char* shift_jis_format, const char* utf8_format, ...) {
 }
 
 bool out_flush() {
-  drain();
+  if (out_next != out_buffer) write_out(out_buffer, static_cast<std::size_t>(out_next - out_buffer));
+  out_next = out_buffer;
   return !write_failed;
 }
-
-bool out_write_failed() { return write_failed; }

@@ -1,30 +1,157 @@
-// table.cpp - the entry list and its duplicate index stay in step: every
-// change to one is made to the other in the same function.
+// table.cpp - the entry list, its bytes and its duplicate index stay in
+// step: every change to one is made to the others in the same function.
 #include "table.h"
 
 #include <cstring>
+
+namespace {
+
+// A table within its size limit holds at most this many entries (8 bytes
+// each at the least), and fewer bytes of strings than its size: room for
+// them at once, so that neither is moved, nor its memory touched twice, on
+// the way.
+constexpr std::size_t FIRST_ROOM = TABLE_SIZE_LIMIT / (ENTRY_FIXED_SIZE + 1) + 2;
+constexpr std::size_t FIRST_BYTES = TABLE_SIZE_LIMIT;
+// The index is kept at most half full: linear probing takes 1.3 probes on
+// average then, and 1.9 at three quarters, where the varying number of them
+// is a branch no prediction gets right. The first one holds 4096 entries, a
+// table at its size limit, so that it is made once (64 KiB).
+constexpr std::size_t FIRST_SLOTS = 8192;
+
+// Roma strings are short: a call of memcmp would cost more than the loop.
+inline bool same_bytes(const char* a, const char* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// A string's first 3 bytes and its length (up to 127), the top bit set, so
+// that no tag is 0: the whole of most roma strings.
+inline std::uint32_t tag_of(const char* s, std::size_t length) {
+  auto b = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  std::uint32_t tag = 0x80000000u | static_cast<std::uint32_t>(length < 127 ? length : 127) << 24;
+  if (length >= 3) return tag | b(0) | b(1) << 8 | b(2) << 16;
+  if (length == 2) return tag | b(0) | b(1) << 8;
+  return length == 1 ? tag | b(0) : tag;
+}
+
+// The tag mixed, and the bytes after its 3 by FNV-1a.
+inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag) {
+  std::uint64_t h = tag * 0x9E3779B97F4A7C15ULL;
+  for (std::size_t i = 3; i < length; ++i) {
+    h ^= static_cast<unsigned char>(s[i]);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+// The byte that names a string's group; 0 for the empty string, which a
+// table is not given but must not read past.
+inline unsigned char first_byte(const char* s, std::size_t length) {
+  return length > 0 ? static_cast<unsigned char>(s[0]) : 0;
+}
+
+}  // namespace
 
 Table::Table() {
   std::memcpy(char_attr_table, header_template.char_attr_table, sizeof char_attr_table);
 }
 
-bool Table::has_entry(const std::string& roma) const { return roma_index_.count(roma) != 0; }
+// The slot that holds this roma string, or the empty slot where it would go.
+inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
+  const std::uint32_t tag = tag_of(roma, length);
+  const std::size_t mask = tags_.size() - 1;
+  for (std::size_t i = hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
+    std::uint32_t t = tags_[i];
+    if (t == 0) return i;
+    if (t != tag) continue;
+    if (length <= 3) return i;
+    std::size_t place = places_[i];
+    if (kept_[place].roma_length == length && same_bytes(roma_of(place), roma, length)) return i;
+  }
+}
+
+bool Table::has_entry(const char* roma, std::size_t length) const {
+  if (tags_.empty()) return false;
+  return tags_[find_slot(roma, length)] != 0;
+}
+
+void Table::grow_index() {
+  std::size_t size = tags_.empty() ? FIRST_SLOTS : 2 * tags_.size();
+  std::vector<std::uint32_t> tags(size, 0);
+  std::unique_ptr<std::uint32_t[]> places(new std::uint32_t[size]);
+  tags_.swap(tags);
+  places_.swap(places);
+  for (std::size_t place = 0; place < kept_.size(); ++place) {
+    const char* roma = roma_of(place);
+    std::size_t length = kept_[place].roma_length;
+    std::size_t slot = find_slot(roma, length);
+    tags_[slot] = tag_of(roma, length);
+    if (length > 3) places_[slot] = static_cast<std::uint32_t>(place);
+  }
+}
+
+std::size_t Table::make_room(const char* roma, std::size_t length, std::size_t size) {
+  // Room first and the index next: any of them may throw, and none has
+  // changed the list then. Past the first room, the room doubles: a reserve
+  // of one more entry would move the whole list on every append. With room,
+  // the appends cannot throw.
+  if (kept_.size() == kept_.capacity())
+    kept_.reserve(kept_.capacity() < FIRST_ROOM ? FIRST_ROOM : 2 * kept_.capacity());
+  if (bytes_room_ - bytes_size_ < size) {
+    std::size_t wanted = bytes_size_ + size;
+    std::size_t room = bytes_room_ < FIRST_BYTES ? FIRST_BYTES : 2 * bytes_room_;
+    if (room < wanted) room = wanted;
+    std::unique_ptr<char[]> bigger(new char[room]);
+    if (bytes_size_ > 0) std::memcpy(bigger.get(), bytes_.get(), bytes_size_);
+    bytes_ = std::move(bigger);
+    bytes_room_ = room;
+  }
+  if (2 * (kept_.size() + 1) > tags_.size()) grow_index();
+  return find_slot(roma, length);
+}
 
 void Table::append_entry(ConvEntry entry) {
-  // Room first and the index next: either may throw, and neither has changed
-  // the list then. The room doubles: a reserve of one more entry would move
-  // the whole list on every append. With room, push_back cannot throw.
-  if (entries_.size() == entries_.capacity())
-    entries_.reserve(entries_.capacity() < 16 ? 16 : 2 * entries_.capacity());
-  roma_index_.insert(entry.roma);
-  entries_.push_back(std::move(entry));
-  ++first_byte_count_[static_cast<unsigned char>(entries_.back().roma[0])];
+  append_entry(entry.roma.data(), entry.roma.size(), entry.conv_attr, entry.candidates.data(),
+               entry.candidates.size());
+}
+
+void Table::append_entry(const char* roma, std::size_t roma_length, std::uint8_t conv_attr,
+                         const char* candidates, std::size_t candidates_size) {
+  std::size_t slot = make_room(roma, roma_length, roma_length + candidates_size);
+  std::size_t place = kept_.size();
+  kept_.push_back({static_cast<std::uint32_t>(bytes_size_), static_cast<std::uint16_t>(roma_length),
+                   conv_attr, static_cast<std::uint32_t>(candidates_size)});
+  char* q = bytes_.get() + bytes_size_;
+  for (std::size_t i = 0; i < roma_length; ++i) *q++ = roma[i];
+  for (std::size_t i = 0; i < candidates_size; ++i) *q++ = candidates[i];
+  bytes_size_ += roma_length + candidates_size;
+  tags_[slot] = tag_of(roma, roma_length);
+  if (roma_length > 3) places_[slot] = static_cast<std::uint32_t>(place);
+  ++first_byte_count_[first_byte(roma, roma_length)];
 }
 
 void Table::drop_last_entry() {
-  if (entries_.empty()) return;
-  const ConvEntry& last = entries_.back();
-  --first_byte_count_[static_cast<unsigned char>(last.roma[0])];
-  roma_index_.erase(last.roma);
-  entries_.pop_back();
+  if (kept_.empty()) return;
+  std::size_t place = kept_.size() - 1;
+  const char* roma = roma_of(place);
+  std::size_t length = kept_[place].roma_length;
+  --first_byte_count_[first_byte(roma, length)];
+  // Only the newest entry ever leaves, and every other one was put in the
+  // index before it (a new index takes them in their order too): none has
+  // passed over its slot, so emptying the slot gives the index as it was.
+  tags_[find_slot(roma, length)] = 0;
+  bytes_size_ = kept_[place].at;
+  kept_.pop_back();
+  if (shown_.size() > kept_.size()) shown_.pop_back();
+}
+
+const std::vector<ConvEntry>& Table::entries() const {
+  if (shown_.capacity() < kept_.size()) shown_.reserve(kept_.capacity());
+  while (shown_.size() < kept_.size()) {
+    EntryView e = entry(shown_.size());
+    shown_.push_back(ConvEntry{std::string(e.roma, e.roma_length), e.conv_attr,
+                               std::string(e.candidates, e.candidates_size)});
+  }
+  return shown_;
 }

@@ -3,14 +3,15 @@
 // the duplicate test and the count of entries per first byte, which tells
 // when an entry opens a new group), and the running size and counts. The
 // line parsers fill it and the writer reads it; nothing else holds state, so
-// two tables can live side by side.
+// two tables can live side by side. The entries are kept as their bytes, one
+// after another, and shown as ConvEntry values when asked for.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "format.h"
@@ -36,22 +37,76 @@ class Table {
   // Bytes of the conversion table so far, its leading empty group included.
   int size = EMPTY_TABLE_SIZE;
 
-  const std::vector<ConvEntry>& entries() const { return entries_; }
-  std::size_t entry_count() const { return entries_.size(); }
+  // The entries as ConvEntry values, made from the kept bytes when first
+  // asked for after a change (those already made are kept): valid until the
+  // table changes. May throw std::bad_alloc.
+  const std::vector<ConvEntry>& entries() const;
+  std::size_t entry_count() const { return kept_.size(); }
+  // An entry as it is kept, without a copy: valid until the table changes.
+  struct EntryView {
+    const char* roma;
+    std::size_t roma_length;
+    std::uint8_t conv_attr;
+    const char* candidates;  // the candidate block, its last NUL included
+    std::size_t candidates_size;
+  };
+  EntryView entry(std::size_t place) const {
+    const Kept& k = kept_[place];
+    const char* at = bytes_.get() + k.at;
+    return {at, k.roma_length, k.conv_attr, at + k.roma_length, k.candidates_size};
+  }
   // How many entries begin with this byte value.
   int first_byte_count(unsigned char first) const { return first_byte_count_[first]; }
 
   // True when an entry with this roma string is in the table. Constant time,
   // so that a long file of repeated lines stays linear.
-  bool has_entry(const std::string& roma) const;
+  bool has_entry(const std::string& roma) const { return has_entry(roma.data(), roma.size()); }
+  bool has_entry(const char* roma, std::size_t length) const;
   // Appends entry (its roma string not yet in the table). May throw
   // std::bad_alloc, leaving the table as it was.
   void append_entry(ConvEntry entry);
+  // The same from the bytes of the roma string and the candidate block,
+  // made where the entry is kept rather than moved there.
+  void append_entry(const char* roma, std::size_t roma_length, std::uint8_t conv_attr,
+                    const char* candidates, std::size_t candidates_size);
   // Takes the newest entry back off the list; nothing when the list is empty.
   void drop_last_entry();
 
  private:
-  std::vector<ConvEntry> entries_;
-  std::unordered_set<std::string> roma_index_;
+  // An entry: where its bytes begin in bytes_ (its roma string, then its
+  // candidate block), their lengths, its attributes. 12 bytes, where a
+  // ConvEntry takes 72: a table at its size limit fills 10 pages of memory
+  // rather than 50, each the first time it is written costing a fault.
+  struct Kept {
+    std::uint32_t at;
+    std::uint16_t roma_length;
+    std::uint8_t conv_attr;
+    std::uint32_t candidates_size;
+  };
+  const char* roma_of(std::size_t place) const { return bytes_.get() + kept_[place].at; }
+
+  // The duplicate index: open addressing with linear probing, a power of two
+  // of slots, at most half of them used. A slot is a tag of a roma string
+  // (its length and first 3 bytes, which are the whole of most; 0 for an
+  // empty slot) and the place of its entry. The tags are an array of their
+  // own, the only one a lookup of a short string reads; the places are set
+  // and read for strings longer than 3 bytes only, and left unwritten for
+  // the rest, so that a table of short strings never touches their memory.
+  std::size_t find_slot(const char* roma, std::size_t length) const;
+  void grow_index();
+  // Room for one more entry of size bytes, and in the index; the slot for
+  // roma.
+  std::size_t make_room(const char* roma, std::size_t length, std::size_t size);
+
+  std::vector<Kept> kept_;
+  // The bytes of the entries, one after another: a buffer of our own, for
+  // a few bytes copied in a loop cost less than a vector's insert of them.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t bytes_size_ = 0;
+  std::size_t bytes_room_ = 0;
+  std::vector<std::uint32_t> tags_;
+  std::unique_ptr<std::uint32_t[]> places_;
   std::array<int, 256> first_byte_count_{};
+  // What entries() has made so far.
+  mutable std::vector<ConvEntry> shown_;
 };

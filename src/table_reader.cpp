@@ -15,7 +15,12 @@ constexpr std::size_t RECORD_BUFFER_SIZE = 1 << 16;
 
 }  // namespace
 
-TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE]) {}
+// A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
+// masks their values off: they decide nothing. The slack past the block is
+// cleared all the same, so that at least those bytes are defined.
+TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {
+  std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
+}
 
 Read TableReader::read_exact(void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -30,15 +35,6 @@ Read TableReader::read_exact(void* buffer, std::size_t size) {
     size -= n;
   }
   return Read::Ok;
-}
-
-const std::uint8_t* TableReader::view(std::size_t size, std::uint8_t* spare) {
-  if (end_ - pos_ >= size) {
-    const std::uint8_t* p = block_.get() + pos_;
-    pos_ += size;
-    return p;
-  }
-  return read_exact(spare, size) == Read::Ok ? spare : nullptr;
 }
 
 bool TableReader::seek(long offset) {
@@ -67,33 +63,25 @@ Read read_table_header(TableReader& reader, TableHeader& header) {
   return got;
 }
 
+namespace table_reader_detail {
+
+bool move_to_table(TableReader& reader, std::uint16_t table_offset) {
+  if (table_offset < TABLE_HEADER_SIZE) return reader.seek(table_offset);
+  return reader.read_exact(nullptr, table_offset - TABLE_HEADER_SIZE) != Read::Failed;
+}
+
+std::unique_ptr<std::uint8_t[]> make_spare() {
+  std::unique_ptr<std::uint8_t[]> spare(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]);
+  std::memset(spare.get() + RECORD_BUFFER_SIZE, 0, RECORD_SLACK);
+  return spare;
+}
+
+}  // namespace table_reader_detail
+
 Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor) {
-  if (table_offset < TABLE_HEADER_SIZE) {
-    if (!reader.seek(table_offset)) return Section::ReadFailed;
-  } else if (reader.read_exact(nullptr, table_offset - TABLE_HEADER_SIZE) == Read::Failed) {
-    return Section::ReadFailed;
-  }
-  std::unique_ptr<std::uint8_t[]> spare(new std::uint8_t[RECORD_BUFFER_SIZE]);
-  for (;;) {
-    std::uint8_t word[2];
-    Read got = reader.read_exact(word, 2);
-    // A file that ends here, even with one byte left, ends the section.
-    if (got == Read::Failed) return Section::ReadFailed;
-    if (got == Read::Short) return Section::EndOfFile;
-    std::uint16_t count_word = read_le16(word);
-    if (count_word == 0xFFFF) return Section::Done;
-    auto group_entry_count = static_cast<std::int16_t>(count_word);
-    for (int i = 0; i < group_entry_count; ++i) {
-      got = reader.read_exact(word, 2);
-      if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
-      std::size_t entry_length = read_le16(word);
-      if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
-      std::size_t size = entry_length - 2;
-      const std::uint8_t* record = reader.view(size, spare.get());
-      if (record == nullptr) return reader.failed() ? Section::ReadFailed : Section::Corrupt;
-      RecordFields fields;
-      if (!check_record(record, size, fields)) return Section::Corrupt;
-      if (!visitor.entry(record, fields)) return Section::Done;
-    }
-  }
+  return walk_records(reader, table_offset, [&visitor](const std::uint8_t* record, std::size_t size) {
+    RecordFields fields;
+    if (!check_record(record, size, fields)) return Visit::Corrupt;
+    return visitor.entry(record, fields) ? Visit::Next : Visit::Stop;
+  });
 }

@@ -1,6 +1,6 @@
 // table_reader.h - reading a binary table file strictly forward: the header,
 // then group by group, one record at a time, each record checked in full
-// before it is handed on, so that a corrupt file never yields half an entry.
+// before its entry is used, so that a corrupt file never yields half an entry.
 // The dumper and rktab both read tables through it.
 #pragma once
 
@@ -12,6 +12,11 @@
 
 enum class Read { Ok, Short, Failed };
 
+// Every record the reader hands out is followed by at least this many bytes
+// that may be read (their values mean nothing), so that a scan may load 16
+// or 32 bytes at a time near a record's end.
+constexpr std::size_t RECORD_SLACK = 32;
+
 // Reads the table file forward in large blocks: a large table has millions of
 // small records, and a library call for each would cost more than the dump.
 class TableReader {
@@ -22,10 +27,39 @@ class TableReader {
   // Reads exactly size bytes into buffer, or passes over them when buffer is
   // null; Short when the file ends first.
   Read read_exact(void* buffer, std::size_t size);
+  // A little-endian word.
+  Read read_word(std::uint16_t& word) {
+    if (end_ - pos_ >= 2) {
+      word = read_le16(block_.get() + pos_);
+      pos_ += 2;
+      return Read::Ok;
+    }
+    std::uint8_t bytes[2];
+    Read got = read_exact(bytes, 2);
+    if (got == Read::Ok) word = read_le16(bytes);
+    return got;
+  }
   // The next size bytes, read: inside the block when they lie there whole,
-  // else copied into spare. Null when the file ends first (failed() tells
-  // whether a read error ended it).
-  const std::uint8_t* view(std::size_t size, std::uint8_t* spare);
+  // else copied into spare (of size bytes, and RECORD_SLACK more for a
+  // caller that scans past the record). Null when the file ends first
+  // (failed() tells whether a read error ended it).
+  const std::uint8_t* view(std::size_t size, std::uint8_t* spare) {
+    if (end_ - pos_ >= size) {
+      const std::uint8_t* p = block_.get() + pos_;
+      pos_ += size;
+      return p;
+    }
+    return read_exact(spare, size) == Read::Ok ? spare : nullptr;
+  }
+  // True when the next size bytes lie whole in the block.
+  bool in_block(std::size_t size) const { return end_ - pos_ >= size; }
+  // The unread bytes of the block, for a loop that takes many records from it
+  // with local pointers (a store through a byte pointer could change the
+  // reader's members, so a loop on them would read them again after each);
+  // skip() moves past what it took.
+  const std::uint8_t* unread() const { return block_.get() + pos_; }
+  const std::uint8_t* block_end() const { return block_.get() + end_; }
+  void skip(const std::uint8_t* to) { pos_ = static_cast<std::size_t>(to - block_.get()); }
   bool failed() const { return failed_; }
   // Moves to an absolute offset by seeking; the block is dropped.
   bool seek(long offset);
@@ -65,10 +99,75 @@ class EntryVisitor {
 // can be dumped too; an offset past the end leaves an empty section.
 Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor);
 
+// The same walk with the visitor inlined, for the dumper, which checks each
+// record itself (with check_record, or by a fast path that proves it sound):
+// visit(record, size) gets each record unchecked, followed by RECORD_SLACK
+// readable bytes, and says what comes next.
+enum class Visit { Next, Stop, Corrupt };
+template <typename Visitor>
+Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& visit);
+
 // The bytes of the conversion table that the file holds, after a walk that
 // ended at the end of the file: less than the header's table_size when the
 // file was cut short.
 inline std::uint64_t table_bytes_present(const TableReader& reader, const TableHeader& header) {
   std::uint64_t end = reader.position();
   return end > header.table_offset ? end - header.table_offset : 0;
+}
+
+// Implementation of the template -----------------------------------------------
+
+namespace table_reader_detail {
+// Moves the reader to table_offset; false on a read error.
+bool move_to_table(TableReader& reader, std::uint16_t table_offset);
+// A buffer for a record that does not lie whole in the block: the largest
+// record and the slack.
+std::unique_ptr<std::uint8_t[]> make_spare();
+}  // namespace table_reader_detail
+
+template <typename Visitor>
+Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& visit) {
+  if (!table_reader_detail::move_to_table(reader, table_offset)) return Section::ReadFailed;
+  std::unique_ptr<std::uint8_t[]> spare;
+  for (;;) {
+    std::uint16_t count_word = 0;
+    Read got = reader.read_word(count_word);
+    // A file that ends here, even with one byte left, ends the section.
+    if (got == Read::Failed) return Section::ReadFailed;
+    if (got == Read::Short) return Section::EndOfFile;
+    if (count_word == 0xFFFF) return Section::Done;
+    int left = static_cast<std::int16_t>(count_word);
+    while (left > 0) {
+      // The records that lie whole in the block.
+      const std::uint8_t* p = reader.unread();
+      const std::uint8_t* const end = reader.block_end();
+      while (left > 0 && end - p >= 2) {
+        std::size_t entry_length = read_le16(p);
+        if (static_cast<std::size_t>(end - p) < entry_length) break;
+        if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
+        Visit next = visit(p + 2, entry_length - 2);
+        p += entry_length;
+        --left;
+        if (next != Visit::Next) {
+          reader.skip(p);
+          return next == Visit::Stop ? Section::Done : Section::Corrupt;
+        }
+      }
+      reader.skip(p);
+      if (left == 0) break;
+      // A record across the end of the block, or the end of the file.
+      std::uint16_t entry_length = 0;
+      got = reader.read_word(entry_length);
+      if (got != Read::Ok) return got == Read::Failed ? Section::ReadFailed : Section::Corrupt;
+      if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
+      std::size_t size = std::size_t{entry_length} - 2;
+      if (!spare) spare = table_reader_detail::make_spare();
+      const std::uint8_t* record = reader.view(size, spare.get());
+      if (record == nullptr) return reader.failed() ? Section::ReadFailed : Section::Corrupt;
+      Visit next = visit(record, size);
+      --left;
+      if (next == Visit::Stop) return Section::Done;
+      if (next == Visit::Corrupt) return Section::Corrupt;
+    }
+  }
 }

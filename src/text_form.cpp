@@ -1,17 +1,11 @@
 // text_form.cpp - escaping and unescaping, and the lines both sides share.
 #include "text_form.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "messages.h"
-
-const char* skip_blanks(const char* p) {
-  while (is_blank(static_cast<unsigned char>(*p))) ++p;
-  if (*p == ';') {
-    while (*p != '\0') ++p;
-  }
-  return p;
-}
+#include "text_form_fast.h"
 
 namespace {
 
@@ -121,6 +115,120 @@ char* append_entry_line(char* q, const std::uint8_t* rec, const RecordFields& f)
     std::size_t k = rec[pos];
     *q++ = ' ';
     q = append_candidate(q, rec + pos + 1, k);
+    pos += k + 2;
+  }
+  return q;
+}
+
+namespace text_form_detail {
+
+namespace {
+constexpr AttrTexts make_attr_texts() {
+  AttrTexts t{};
+  for (int a = 1; a < 256; ++a) {
+    AttrText& x = t.of[a];
+    x.text[x.size++] = ' ';
+    x.text[x.size++] = '/';
+    for (const AttributeLetter& l : CONV_ATTR_LETTERS)
+      if (a & l.bit) x.text[x.size++] = l.letter;
+  }
+  return t;
+}
+}  // namespace
+
+// Declared extern in the header, so it has external linkage.
+constexpr AttrTexts attr_texts = make_attr_texts();
+
+char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length) {
+  if (length != 0 && std::memchr(candidate, '\n', length) != nullptr) return nullptr;
+  return append_candidate(q, candidate, length);
+}
+
+}  // namespace text_form_detail
+
+namespace {
+
+#if defined(RKCONV_SSE2)
+using text_form_detail::load16;
+using text_form_detail::special16;
+
+// Copies length bytes 16 at a time (writing up to 15 past them); true when
+// none of them needs the exact rule.
+inline bool copy_plain(char* q, const std::uint8_t* p, std::size_t length) {
+  unsigned any = 0;
+  std::size_t i = 0;
+  for (; i + 16 <= length; i += 16) {
+    __m128i v = load16(p + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
+    any |= special16(v);
+  }
+  if (i < length) {
+    __m128i v = load16(p + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), v);
+    any |= special16(v) & ((1u << (length - i)) - 1);
+  }
+  return any == 0;
+}
+#endif
+
+// True when the last of length bytes is a lead byte that starts a
+// character, so that nothing follows to pair it with. The bytes before a run
+// of lead bytes end a character, whatever they are, and within the run the
+// bytes pair up from its start: the last one starts a character when the run
+// is odd.
+inline bool ends_in_lone_lead(const std::uint8_t* p, std::size_t length) {
+  if (length == 0 || byte_classes.of[p[length - 1]] != BYTE_LEAD) return false;
+  std::size_t start = length - 1;
+  while (start > 0 && byte_classes.of[p[start - 1]] == BYTE_LEAD) --start;
+  return ((length - start) & 1) != 0;
+}
+
+inline bool has_line_feed(const std::uint8_t* p, std::size_t length) {
+  return length != 0 && std::memchr(p, '\n', length) != nullptr;
+}
+
+inline char* roma_in_room(char* q, const std::uint8_t* roma, std::size_t length, bool& line_feed) {
+#if defined(RKCONV_SSE2)
+  if (copy_plain(q, roma, length)) return q + length;
+#endif
+  line_feed |= has_line_feed(roma, length);
+  return append_roma(q, roma, length);
+}
+
+inline char* candidate_in_room(char* q, const std::uint8_t* cand, std::size_t length,
+                               bool& line_feed) {
+#if defined(RKCONV_SSE2)
+  if (copy_plain(q, cand, length)) {
+    // With no escaped byte in it, a candidate differs from its bytes only by
+    // the backslash before a lone lead byte at its end.
+    if (ends_in_lone_lead(cand, length)) {
+      q[length - 1] = '\\';
+      q[length] = static_cast<char>(cand[length - 1]);
+      return q + length + 1;
+    }
+    return q + length;
+  }
+#endif
+  line_feed |= has_line_feed(cand, length);
+  return append_candidate(q, cand, length);
+}
+
+}  // namespace
+
+char* append_entry_line_in_room(char* q, const std::uint8_t* rec, const RecordFields& f,
+                                bool& line_feed) {
+  q = roma_in_room(q, rec + 1, f.roma_length, line_feed);
+  const text_form_detail::AttrText& attr = text_form_detail::attr_texts.of[f.conv_attr];
+  std::memcpy(q, &attr, sizeof attr);
+  q += attr.size;
+  q[0] = ' ';
+  q[1] = '=';
+  q += 2;
+  std::size_t pos = f.roma_length + 5;
+  for (unsigned i = 0; i < f.candidate_count; ++i) {
+    std::size_t k = rec[pos];
+    *q++ = ' ';
+    q = candidate_in_room(q, rec + pos + 1, k, line_feed);
     pos += k + 2;
   }
   return q;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "format.h"
 
@@ -25,8 +26,13 @@ constexpr bool is_escaped_byte(unsigned char c) {
 }
 
 // First byte at or after p that is neither space nor tab; the terminating NUL
-// when that byte opens a ';' comment. Never passes the NUL.
-const char* skip_blanks(const char* p);
+// when that byte opens a ';' comment. Never passes the NUL. Inline: the
+// parsers call it between every two parts of a line.
+inline const char* skip_blanks(const char* p) {
+  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  if (*p == ';') p += std::strlen(p);
+  return p;
+}
 
 // Sections ----------------------------------------------------------------------
 
@@ -79,6 +85,16 @@ char* append_entry_line(char* q, const std::uint8_t* record, const RecordFields&
 // backslash, and the separators.
 constexpr std::size_t ENTRY_LINE_ROOM = 2 * 65536 + 64;
 
+// The fast form of append_entry_line, for the dumper: the same bytes, built
+// 16 at a time where nothing needs escaping. q must have
+// entry_line_room(record size) bytes, any of which it may write past the
+// line's end (the line, a CR LF after it, and 32 bytes more fit), and the
+// record must be followed by 32 readable bytes, as TableReader's are.
+// line_feed is set when the line holds a line feed.
+constexpr std::size_t entry_line_room(std::size_t record_size) { return 2 * record_size + 64; }
+char* append_entry_line_in_room(char* q, const std::uint8_t* record, const RecordFields& fields,
+                                bool& line_feed);
+
 // Reading ---------------------------------------------------------------------------
 // Each read function copies from p up to a NUL or a white-space byte, which
 // it leaves p on, and returns that position. out must have room for as many
@@ -87,6 +103,13 @@ constexpr std::size_t ENTRY_LINE_ROOM = 2 * 65536 + 64;
 // A roma string: a backslash followed by a byte stands for that byte, also
 // when it is a second byte; a backslash that ends the line stands for itself.
 const char* read_roma(const char* p, char* out, std::size_t& length);
+// The same into out of capacity bytes: a string longer than that stops the
+// copy when out is full, with length capacity + 1 and p inside the string.
+// Inline: every conversion line starts with one.
+inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length);
+// Where the roma string at p ends, when it holds no backslash: its bytes are
+// then the string itself, with no copy. Null when it holds one.
+inline const char* plain_roma_end(const char* p);
 // A candidate: as a roma string, but a lead byte takes the byte after it along
 // whatever it is (a blank, ';' or 0x5C included), unless the line ends there.
 const char* read_candidate(const char* p, char* out, std::size_t& length);
@@ -96,3 +119,49 @@ const char* read_candidate(const char* p, char* out, std::size_t& length);
 constexpr int BUILTIN_HIDDEN_COUNT = 26;
 // 26 conversion lines in Shift-JIS, in their fixed order.
 extern const char* const builtin_hidden_entries[BUILTIN_HIDDEN_COUNT];
+
+// Implementation of the inline readers ---------------------------------------------
+
+namespace text_form_detail {
+// What the roma reader does with each byte: copies it, stops at it (NUL and
+// white space), or takes it as an escape.
+constexpr std::uint8_t ROMA_COPY = 0;
+constexpr std::uint8_t ROMA_STOP = 1;
+constexpr std::uint8_t ROMA_ESCAPE = 2;
+struct RomaClasses {
+  std::uint8_t of[256];
+};
+constexpr RomaClasses make_roma_classes() {
+  RomaClasses t{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    t.of[c] = b == '\0' || is_white_space(b) ? ROMA_STOP : b == '\\' ? ROMA_ESCAPE : ROMA_COPY;
+  }
+  return t;
+}
+inline constexpr RomaClasses roma_classes = make_roma_classes();
+}  // namespace text_form_detail
+
+inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length) {
+  using text_form_detail::roma_classes;
+  char* q = out;
+  char* const end = out + capacity;
+  for (;;) {
+    std::uint8_t what = roma_classes.of[static_cast<unsigned char>(*p)];
+    if (what == text_form_detail::ROMA_STOP) break;
+    if (q == end) {
+      length = capacity + 1;
+      return p;
+    }
+    if (what == text_form_detail::ROMA_ESCAPE && p[1] != '\0') ++p;
+    *q++ = *p++;
+  }
+  length = static_cast<std::size_t>(q - out);
+  return p;
+}
+
+inline const char* plain_roma_end(const char* p) {
+  using text_form_detail::roma_classes;
+  while (roma_classes.of[static_cast<unsigned char>(*p)] == text_form_detail::ROMA_COPY) ++p;
+  return roma_classes.of[static_cast<unsigned char>(*p)] == text_form_detail::ROMA_STOP ? p : nullptr;
+}

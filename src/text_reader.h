@@ -1,33 +1,142 @@
-// text_reader.h - the line pieces of a text table file: read in large
-// blocks, every carriage return dropped, the text ended for good at the first
+// text_reader.h - the lines of a text table file: read in large blocks,
+// every carriage return dropped, the text ended for good at the first
 // Ctrl-Z, the same on every system.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include "compiler.h"
+
+enum class LineRead { Line, TooLong, End };
 
 class TextReader {
  public:
   // Reads the open file fd (not closed here).
   explicit TextReader(int fd);
-  // Reads size bytes in memory, which must outlive the reader.
-  TextReader(const char* bytes, std::size_t size);
+  // Reads size bytes in memory, which must outlive the reader, in blocks of
+  // block_size bytes (a test may make them small, to put the ends of the
+  // blocks anywhere).
+  TextReader(const char* bytes, std::size_t size, std::size_t block_size = 1 << 16);
 
   // Stores bytes into buffer until a line feed has been stored, capacity
   // bytes have been stored, or the text ends. Returns the count stored; 0 at
   // the end of the text.
   std::size_t read_piece(char* buffer, std::size_t capacity);
+
+  // The next line, as pieces of limit + 1 bytes make it: Line when it holds
+  // at most limit bytes before its line feed (or before the end of the text,
+  // for a last line without one), and then line points to them, its line
+  // feed replaced by a NUL, until the next call; length counts them (NULs
+  // of the line's own included). TooLong when it holds more: the rest of it
+  // has been read past. End when the text has no more bytes. Most lines are
+  // handed out where they lie in the block, without a copy.
+  LineRead next_line(const char*& line, std::size_t& length, std::size_t limit);
+
+  // Every line, as next_line hands them out, to take(got, line, length),
+  // until the text ends or take returns false. A loop over a block of short
+  // lines: 64 bytes are looked at once, for the line feeds and the bytes
+  // that need the exact way, and each line of them is one bit.
+  template <typename Take>
+  void each_line(std::size_t limit, Take&& take);
+
   // True when a read error ended the text.
   bool failed() const { return failed_; }
 
  private:
   bool refill();
+  LineRead next_line_by_pieces(const char*& line, std::size_t& length, std::size_t limit);
+  void look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const;
 
   int fd_ = -1;
-  std::unique_ptr<char[]> owned_;
-  const char* block_ = nullptr;
+  const char* source_ = nullptr;  // a text in memory, and what of it is left
+  std::size_t source_left_ = 0;
+  std::size_t block_size_;
+  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> line_;  // for a line that no block holds whole
+  std::size_t line_size_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // Whether the block holds a carriage return or a Ctrl-Z at all: most
+  // blocks of a text hold neither, or carriage returns alone.
+  bool block_has_cr_ = true;
+  bool block_has_sub_ = true;
   bool finished_ = false;
   bool failed_ = false;
 };
+
+// Implementation of the template ------------------------------------------------
+
+// The bits of the 64 bytes at p (p + 64 lies within the block's slack): a
+// line feed, and a byte the fast way leaves alone: a Ctrl-Z, or a carriage
+// return not right before a line feed (one at the end of the 64 bytes too).
+// A block without either byte is not looked at for it.
+inline void TextReader::look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const {
+  std::uint64_t lfs = 0;
+  std::uint64_t crs = 0;
+  std::uint64_t subs = 0;
+#if defined(RKCONV_SSE2)
+  auto bits = [](__m128i v, char c) {
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))));
+  };
+  __m128i v[4];
+  for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  for (int i = 0; i < 4; ++i) lfs |= bits(v[i], '\n') << (16 * i);
+  if (block_has_cr_)
+    for (int i = 0; i < 4; ++i) crs |= bits(v[i], '\r') << (16 * i);
+  if (block_has_sub_)
+    for (int i = 0; i < 4; ++i) subs |= bits(v[i], '\x1a') << (16 * i);
+#else
+  for (int i = 0; i < 64; ++i) {
+    lfs |= std::uint64_t{p[i] == '\n'} << i;
+    crs |= std::uint64_t{p[i] == '\r'} << i;
+    subs |= std::uint64_t{p[i] == '\x1a'} << i;
+  }
+#endif
+  line_feeds = lfs;
+  odd = subs | (crs & ~(lfs >> 1));
+}
+
+template <typename Take>
+void TextReader::each_line(std::size_t limit, Take&& take) {
+  for (;;) {
+    // The fast way: lines that lie whole in the block, with local pointers
+    // (a store through a char pointer could change the members).
+    char* const base = block_.get();
+    char* const end = base + end_;
+    char* p = base + pos_;
+    for (;;) {
+      std::uint64_t lfs;
+      std::uint64_t odd;
+      look_at(p, lfs, odd);
+      if (lfs == 0) break;  // a line longer than 64 bytes
+      // The lines that end in these 64 bytes, while they are plain.
+      std::size_t start = 0;
+      for (; lfs != 0; lfs &= lfs - 1) {
+        std::size_t stop = static_cast<std::size_t>(lowest_bit(lfs));
+        std::uint64_t span = (std::uint64_t{1} << stop) - (std::uint64_t{1} << start);
+        if ((odd & span) != 0 || p + stop == end) break;
+        std::size_t size = stop - start;
+        if (size > 0 && p[stop - 1] == '\r') --size;
+        if (size > limit) break;
+        p[start + size] = '\0';
+        if (!take(LineRead::Line, static_cast<const char*>(p + start), size)) {
+          pos_ = static_cast<std::size_t>(p + stop + 1 - base);
+          return;
+        }
+        start = stop + 1;
+      }
+      p += start;
+      if (lfs != 0 || start == 0) break;  // a line the fast way leaves alone
+    }
+    pos_ = static_cast<std::size_t>(p - base);
+    // One line the exact way: next_line with its scan, or by pieces.
+    const char* line = nullptr;
+    std::size_t length = 0;
+    LineRead got = next_line(line, length, limit);
+    if (got == LineRead::End) return;
+    if (!take(got, line, length)) return;
+  }
+}

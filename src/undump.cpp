@@ -8,6 +8,7 @@
 
 #include "attribute_line.h"
 #include "command_line.h"
+#include "compiler.h"
 #include "conversion_line.h"
 #include "format.h"
 #include "line_error.h"
@@ -24,7 +25,7 @@ namespace {
 
 // A line is at most 4094 bytes before its line feed: a read stores at most
 // 4095 bytes and the NUL.
-constexpr std::size_t LINE_BUFFER_SIZE = 4096;
+constexpr std::size_t LINE_LIMIT = 4094;
 
 // What the driver keeps beside the table while it reads.
 struct ReadState {
@@ -66,11 +67,14 @@ void handle_conversion_line(ReadState& state, const char* line, const char* s) {
 }
 
 // One complete line, its line feed replaced by the NUL. The parsers see it
-// up to its first NUL byte.
-void handle_line(ReadState& state, const char* line) {
+// up to its first NUL byte. Inline in the loop over the lines: most lines
+// of a long text are comments that end here at once.
+RKCONV_ALWAYS_INLINE void handle_line(ReadState& state, const char* line) {
   Table& table = state.table;
-  const char* s = skip_blanks(line);
-  if (*s == '\0') return;
+  // skip_blanks, but a comment is left without walking it to its end.
+  const char* s = line;
+  while (is_blank(static_cast<unsigned char>(*s))) ++s;
+  if (*s == '\0' || *s == ';') return;
   bool bracket = *s == '[';  // only then can the line be a header
   if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
     if (!table.attributes_cleared) {
@@ -104,12 +108,13 @@ class LineErrorPrinter : public LineSink {
  public:
   explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
   void line_rejected(const LineFault& fault) override {
-    report_line_error(fault.line_number, fault.code);
+    writer_.report(fault.line_number, fault.code);
     if (fault.code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
   }
 
  private:
   bool verbose_;
+  LineErrorWriter writer_;
 };
 
 int undump(const Options& options) {
@@ -160,8 +165,9 @@ int undump(const Options& options) {
     return 1;
   }
   std::vector<std::uint8_t> image = build_table_image(table);
-  if (!out.write(image.data(), TABLE_HEADER_SIZE) ||
-      !out.write(image.data() + TABLE_HEADER_SIZE, image.size() - TABLE_HEADER_SIZE)) {
+  // The header and the conversion table lie together in the image: one
+  // write for both.
+  if (!out.write(image.data(), image.size())) {
     out_printf(TXT_ERR_WRITE, bntfile);
     return 1;
   }
@@ -194,28 +200,14 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
       ++state.result.conversion_count;
     }
   }
-  std::vector<char> buffer(LINE_BUFFER_SIZE);
-  char* line = buffer.data();
-  const std::size_t piece = LINE_BUFFER_SIZE - 1;
-  for (;;) {
-    std::size_t stored = reader.read_piece(line, piece);
-    if (stored == 0) break;
+  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) {
     ++state.line_number;
-    if (line[stored - 1] == '\n') {
-      line[stored - 1] = '\0';
-    } else if (stored == piece) {
-      // Too long: discard the rest of it, then report it once.
-      std::size_t more;
-      do {
-        more = reader.read_piece(line, piece);
-      } while (more > 0 && line[more - 1] != '\n');
+    if (got == LineRead::TooLong)
       reject(state, "", "", ERR_LINE_TOO_LONG);
-      continue;
-    } else {
-      line[stored] = '\0';  // the last line, without a line feed
-    }
-    handle_line(state, line);
-  }
+    else
+      handle_line(state, line);
+    return true;
+  });
   state.result.read_failed = reader.failed();
   return state.result;
 }

@@ -74,10 +74,23 @@ std::string example_text() {
   return text;
 }
 
+// The example, then lines with long strings, a line too long for the
+// reader's way without a copy, and one longer than any line may be, so that
+// the reader's buffer for long lines is made too.
+std::string undump_text() {
+  std::string text = example_text();
+  text += "[Conversion]\n";
+  for (int i = 0; i < 4; ++i)
+    text += std::string(40 + i, 'q') + " = " + std::string(50, 'w') + " " + std::string(60, 'e') + "\n";
+  text += "z = " + std::string(1200, 'r') + "\n";
+  text += std::string(5000, 's') + "\n";
+  return text;
+}
+
 TEST(AllocationFailure, EveryAllocationOfAnUndumpFailsSafely) {
   TempDir dir;
   dir.enter();
-  write_file("romaji.txt", example_text());
+  write_file("romaji.txt", undump_text());
   Options options;
   options.mode = MODE_UNDUMP;
   options.verbose = true;  // the INF lines too
@@ -89,7 +102,9 @@ TEST(AllocationFailure, EveryAllocationOfAnUndumpFailsSafely) {
   ModeRun whole = run_failing_at(0, undump);
   ASSERT_EQ(0, whole.status);
   const std::string new_table = read_file("old.bnt");
-  ASSERT_GT(whole.allocations, 100) << "a mid-sized text makes many allocations";
+  // The reader and its buffer for long lines, the entries, their bytes and
+  // their index, the image and its sort, the file names.
+  ASSERT_GT(whole.allocations, 8) << "the text makes allocations of every kind";
 
   for (long n = 1; n <= whole.allocations; ++n) {
     write_file("old.bnt", OLD_TABLE);
@@ -155,8 +170,12 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
     SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
     ASSERT_EQ(0, run.signal) << "the program crashed";
     std::string table = read_file(dir.path("old.bnt"));
-    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) {
-      EXPECT_EQ(OLD_TABLE, table);  // the loader gave up before the program ran
+    // The loader gave up before the program ran, mapping a library or, at a
+    // limit a little higher, making the first thread's storage: which
+    // limits these are moves with the size of the program.
+    if (run.status == 127 && (run.err.find("error while loading shared libraries") != std::string::npos ||
+                              run.err.find("cannot allocate TLS data structures") != std::string::npos)) {
+      EXPECT_EQ(OLD_TABLE, table);
       continue;
     }
     if (run.status == 1) {

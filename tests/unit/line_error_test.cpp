@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "captured_output.h"
 #include "expected_text.h"
@@ -69,6 +71,36 @@ TEST(ReportLineError, PrintsNumberAndMessageWithCrLf) {
                             "8b e6 90 d8 82 e8 95 b6 8e 9a 82 cc 20 3d 20 82 aa 82 a0 82 e8 82 dc"
                             "82 b9 82 f1 0d 0a")),
             as_hex(output.bytes()));
+}
+
+TEST(LineErrorWriter, PrintsWhatReportLineErrorPrints) {
+  // Runs of numbers through every carry (9 to 10, 99 to 100, 999999 to
+  // 1000000), jumps forward and back, the same number again, and the ends of
+  // a long; each with every code and two unknown ones.
+  std::vector<long> numbers;
+  for (long n = 0; n <= 1100; ++n) numbers.push_back(n);
+  for (long n = 999990; n <= 1000011; ++n) numbers.push_back(n);
+  for (long n : {5L, 5L, 4L, 100000L, 99999L, 100000L, -1L, 0L, -10L, -9L, LONG_MAX - 1, LONG_MAX,
+                 LONG_MIN, 7L})
+    numbers.push_back(n);
+  const int codes[] = {ERR_NO_MEMORY,     ERR_LINE_TOO_LONG, ERR_REDEFINED,
+                       ERR_NO_EQUALS,     ERR_BAD_ATTRIBUTE, ERR_ROMA_TOO_LONG,
+                       ERR_KANA_TOO_LONG, ERR_TABLE_TOO_LARGE, 0, -9};
+  std::string want;
+  {
+    CapturedOutput out;
+    std::size_t k = 0;
+    for (long n : numbers) report_line_error(n, codes[k++ % std::size(codes)]);
+    want = out.bytes();
+  }
+  CapturedOutput out;
+  LineErrorWriter writer;
+  std::size_t k = 0;
+  for (long n : numbers) writer.report(n, codes[k++ % std::size(codes)]);
+  EXPECT_TRUE(want == out.bytes());
+  // The lines are what they claim to be.
+  EXPECT_NE(std::string::npos, want.find("ERR: 1000000"));
+  EXPECT_NE(std::string::npos, want.find("ERR: -9223372036854775808"));
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "conversion_line.h"
 #include "format.h"
@@ -78,6 +81,44 @@ TEST(Table, DropAfterGrowthLeavesTheRestIndexed) {
   EXPECT_EQ("k0", table.entries().front().roma);
   EXPECT_EQ("k3998", table.entries().back().roma);
   EXPECT_EQ(3999, table.first_byte_count('k'));
+}
+
+TEST(Table, IndexStaysInStepThroughAppendsAndDrops) {
+  // Short and long strings, many sharing their first bytes, so that slots
+  // collide and runs of them form; after each drop, every entry left is
+  // found, the dropped one is not, and it may come again.
+  std::mt19937 rng(99);
+  auto roma = [&rng] {
+    std::string r(1, "abk\x82"[rng() % 4]);
+    std::size_t length = rng() % 3 == 0 ? 4 + rng() % 20 : rng() % 3;
+    for (std::size_t i = 0; i < length; ++i) r += static_cast<char>("aab\x81\xff\\"[rng() % 6]);
+    return r;
+  };
+  Table table;
+  std::vector<std::string> kept;
+  std::set<std::string> in;
+  for (int step = 0; step < 20000; ++step) {
+    if (!kept.empty() && rng() % 4 == 0) {
+      std::string last = kept.back();
+      table.drop_last_entry();
+      kept.pop_back();
+      in.erase(last);
+      ASSERT_FALSE(table.has_entry(last)) << step;
+      if (step % 50 == 0) {
+        for (const std::string& k : kept) ASSERT_TRUE(table.has_entry(k)) << step;
+      }
+      continue;
+    }
+    std::string r = roma();
+    ASSERT_EQ(in.count(r) != 0, table.has_entry(r)) << step;
+    if (in.count(r) != 0) continue;
+    table.append_entry(entry(r));
+    kept.push_back(r);
+    in.insert(r);
+  }
+  ASSERT_EQ(kept.size(), table.entry_count());
+  for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], table.entries()[i].roma);
+  for (const std::string& k : kept) EXPECT_TRUE(table.has_entry(k));
 }
 
 TEST(Table, TwoTablesShareNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -125,6 +126,28 @@ TEST(TableWriter, SortsByUnsignedBytesWithPrefixesFirst) {
   ASSERT_EQ(std::size(expected), decoded.entries.size());
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(as_hex(std::string(expected[i])), as_hex(decoded.entries[i].roma)) << i;
+}
+
+TEST(TableWriter, SortsStringsThatShareLongBeginnings) {
+  // The writer sorts a group by the 8 bytes after the first at once: these
+  // differ only past them, or in their length, or by a byte of 0x80 up.
+  const std::vector<std::string> romas = {
+      "abbbbbbbbc", "abbbbbbbb", "abbbbbbbbb", "abbbbbbbbb\x80", "abbbbbbbbba", "abbbbbbb",
+      "abbbbbbbb\xff", "ab\xff", "ab", "abbbbbbbbbbbbbbbbbbbbz", "abbbbbbbbbbbbbbbbbbbby",
+      "a\x80" "bbbbbbb", "a\x7f", "b", "a"};
+  Table table;
+  for (const std::string& r : romas) table.append_entry(ConvEntry{r, 0, std::string(1, '\0')});
+  std::vector<std::string> want = romas;
+  std::sort(want.begin(), want.end(), [](const std::string& x, const std::string& y) {
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char a, char b) {
+      return static_cast<unsigned char>(a) < static_cast<unsigned char>(b);
+    });
+  });
+  auto decoded = decode_table(image(table));
+  ASSERT_EQ("", decoded.error);
+  std::vector<std::string> got;
+  for (const TableEntry& e : decoded.entries) got.push_back(e.roma);
+  EXPECT_EQ(want, got);
 }
 
 TEST(TableWriter, CompareEntriesUsesUnsignedBytes) {

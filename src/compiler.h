@@ -1,0 +1,35 @@
+// compiler.h - what the fast paths ask of the compiler: whether the 16-byte
+// vector code is built (SSE2 with GCC or Clang, the x86-64 baseline; the
+// portable code elsewhere, or everywhere with RKCONV_NO_SIMD, which the
+// RKCONV_PORTABLE build option sets to test it), and inlining forced where a
+// loop over millions of lines or entries would otherwise make a call each.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(RKCONV_NO_SIMD)
+#include <emmintrin.h>
+#define RKCONV_SSE2 1
+#endif
+
+#if defined(__GNUC__)
+#define RKCONV_ALWAYS_INLINE inline __attribute__((always_inline))
+#define RKCONV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define RKCONV_ALWAYS_INLINE inline
+#define RKCONV_ALWAYS_INLINE_LAMBDA
+#endif
+
+// The index of the lowest bit set in x, which must not be 0.
+inline int lowest_bit(std::uint64_t x) {
+#if defined(__GNUC__)
+  return __builtin_ctzll(x);
+#else
+  int i = 0;
+  while ((x & 1) == 0) {
+    x >>= 1;
+    ++i;
+  }
+  return i;
+#endif
+}

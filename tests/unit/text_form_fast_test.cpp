@@ -1,0 +1,148 @@
+// text_form_fast_test.cpp - the dumper's fast writers give the bytes of the
+// exact one. append_entry_line is the rule (its lines are pinned against
+// hand-written bytes in dump_test); here random records, most of them near
+// the edges of the fast path (strings of 15 to 17 bytes, runs of lead bytes
+// of every length at a candidate's end, an escaped byte at every position,
+// line feeds, slack bytes, lengths that run past the record), must come out
+// the same from append_entry_line_fast (or be left to the exact way) and
+// from append_entry_line_in_room.
+#include "text_form_fast.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "hex.h"
+#include "table_reader.h"
+#include "text_form.h"
+
+namespace {
+
+class RecordMaker {
+ public:
+  explicit RecordMaker(unsigned seed) : rng_(seed) {}
+
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  unsigned char byte() {
+    switch (pick(0, 9)) {
+      case 0: return static_cast<unsigned char>(pick(0x81, 0x9F));  // lead bytes
+      case 1: return static_cast<unsigned char>(pick(0xE0, 0xFC));
+      case 2: return "\x20\x09;\\\n\x00\x0b\x1a"[pick(0, 7)];        // escaped, odd
+      case 3: return static_cast<unsigned char>(pick(0xA1, 0xDF));  // half-width kana
+      case 4: return 0x5C;
+      default: return static_cast<unsigned char>(pick(0x21, 0x7E));
+    }
+  }
+
+  // Mostly printable strings; now and then one of the odd bytes.
+  std::string text(int length, bool plain) {
+    std::string s;
+    for (int i = 0; i < length; ++i) {
+      unsigned char c = byte();
+      if (plain && (c <= 0x20 || c == ';' || c == '\\')) c = 'a';
+      s += static_cast<char>(c);
+    }
+    return s;
+  }
+
+  int length() {
+    switch (pick(0, 5)) {
+      case 0: return pick(14, 18);
+      case 1: return pick(0, 3);
+      case 2: return pick(19, 40);
+      default: return pick(1, 13);
+    }
+  }
+
+  // A record (the entry without its entry_length word), and whether its
+  // lengths stay inside it.
+  std::string record(bool& sound) {
+    bool plain = pick(0, 2) != 0;
+    std::string roma = text(pick(0, 3) == 0 ? length() : pick(1, 8), plain);
+    std::string rec;
+    rec += static_cast<char>(roma.size());
+    rec += roma;
+    rec += '\0';
+    rec += static_cast<char>(pick(0, 4) == 0 ? pick(0, 255) : 0);
+    int n = pick(0, 4);
+    rec += static_cast<char>(n);
+    rec += '\0';
+    for (int i = 0; i < n; ++i) {
+      std::string c = text(length(), plain);
+      // A run of lead bytes of any length at the end.
+      if (pick(0, 2) == 0) {
+        int run = pick(1, 5);
+        for (int j = 0; j < run && c.size() < 255; ++j) c += static_cast<char>(0x82);
+      }
+      rec += static_cast<char>(c.size());
+      rec += c;
+      rec += '\0';
+    }
+    if (pick(0, 9) == 0) rec += std::string(static_cast<std::size_t>(pick(1, 3)), '\xee');
+    sound = true;
+    // Now and then a length that runs past the end.
+    if (pick(0, 9) == 0 && rec.size() > 1) {
+      std::size_t at = static_cast<std::size_t>(pick(0, static_cast<int>(rec.size()) - 1));
+      rec[at] = static_cast<char>(pick(0, 255));
+      RecordFields f;
+      sound = check_record(reinterpret_cast<const std::uint8_t*>(rec.data()), rec.size(), f);
+    }
+    return rec;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
+  std::vector<char> out(ENTRY_LINE_ROOM);
+  char* end = append_entry_line(out.data(), rec, f);
+  return std::string(out.data(), end);
+}
+
+TEST(FastEntryLine, SameBytesAsTheExactWriter) {
+  RecordMaker maker(20240613);
+  int fast = 0;
+  for (int round = 0; round < 200000; ++round) {
+    bool sound = false;
+    std::string rec = maker.record(sound);
+    // The record followed by its slack, as the reader hands it out.
+    std::vector<std::uint8_t> held(rec.begin(), rec.end());
+    held.resize(rec.size() + RECORD_SLACK, 0xCC);
+    const std::uint8_t* r = held.data();
+    std::vector<char> room(entry_line_room(rec.size()), '\x5a');
+    RecordFields fields;
+    SCOPED_TRACE(as_hex(rec));
+    if (char* end = append_entry_line_fast(room.data(), r, rec.size(), fields)) {
+      ++fast;
+      RecordFields checked;
+      ASSERT_TRUE(check_record(r, rec.size(), checked));
+      EXPECT_EQ(checked.roma_length, fields.roma_length);
+      EXPECT_EQ(checked.conv_attr, fields.conv_attr);
+      EXPECT_EQ(checked.candidate_count, fields.candidate_count);
+      std::string line(room.data(), end);
+      ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(line));
+      ASSERT_EQ(std::string::npos, line.find('\n'));
+      ASSERT_LE(line.size() + 2 + 32, room.size());
+    }
+    if (!sound) continue;
+    ASSERT_TRUE(check_record(r, rec.size(), fields));
+    bool line_feed = false;
+    char* end = append_entry_line_in_room(room.data(), r, fields, line_feed);
+    std::string line(room.data(), end);
+    std::string want = exact_line(r, fields);
+    ASSERT_EQ(as_hex(want), as_hex(line));
+    EXPECT_EQ(want.find('\n') != std::string::npos, line_feed);
+  }
+#if defined(RKCONV_SSE2)
+  // The fast path must carry most records, or it tests nothing.
+  EXPECT_GT(fast, 40000);
+#endif
+}
+
+}  // namespace
