@@ -156,26 +156,6 @@ TEST(HostileText, BinaryFilesAsTextTables) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Binary tables at the edge of the format, laid out here by hand
-
-// The 800-byte header: magic, the four fixed words, offset 800, a table
-// size (which dump does not need) and no character attributes.
-std::string header(std::size_t table_size) {
-  return table_header_bytes(800, "", "KOV_RK  05000000", "",
-                            static_cast<std::uint16_t>(table_size & 0xFFFF));
-}
-
-// One record of exactly entry_length bytes: the roma string, attribute 0,
-// the candidates, then slack bytes up to the length.
-std::string record(const std::string& roma, const std::vector<std::string>& candidates,
-                   std::size_t entry_length) {
-  std::size_t natural = 7 + roma.size();
-  for (const std::string& c : candidates) natural += c.size() + 2;
-  EXPECT_LE(natural, entry_length);
-  return entry_bytes(roma, 0, candidates, entry_length - natural);
-}
-
 // A standard output left non-blocking (by a shell, a parent) is waited for,
 // not given up on: the whole dump arrives, status 0.
 TEST(BlockingOutput, NonBlockingStandardOutputIsWaitedFor) {
@@ -205,6 +185,29 @@ TEST(BlockingOutput, NonBlockingStandardOutputIsWaitedFor) {
   EXPECT_EQ("", r.err);
   EXPECT_TRUE(received == whole.out) << received.size() << " of " << whole.out.size() << " bytes";
 }
+
+#if !defined(RKCONV_UNDER_ASAN)
+// Binary tables at the edge of the format, laid out here by hand, for the
+// one test below that runs outside AddressSanitizer.
+
+// The 800-byte header: magic, the four fixed words, offset 800, a table
+// size (which dump does not need) and no character attributes.
+std::string header(std::size_t table_size) {
+  return table_header_bytes(800, "", "KOV_RK  05000000", "",
+                            static_cast<std::uint16_t>(table_size & 0xFFFF));
+}
+
+// One record of exactly entry_length bytes: the roma string, attribute 0,
+// the candidates, then slack bytes up to the length.
+std::string record(const std::string& roma, const std::vector<std::string>& candidates,
+                   std::size_t entry_length) {
+  std::size_t natural = 7 + roma.size();
+  for (const std::string& c : candidates) natural += c.size() + 2;
+  EXPECT_LE(natural, entry_length);
+  return entry_bytes(roma, 0, candidates, entry_length - natural);
+}
+
+#endif
 
 TEST(EdgeTables, HundredMegabyteTableIsStreamed) {
 #if defined(RKCONV_UNDER_ASAN)
