@@ -190,8 +190,8 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
   if (options.builtins) {
     for (const char* line : builtin_hidden_entries) {
       int size = parse_conversion_line(table, line);
-      // Only memory can fail them; the specified run passes over that in
-      // silence, but the table would lack an entry.
+      // Only memory can fail them, and the table would then lack an entry:
+      // it must not replace a good one.
       if (size < 0) {
         state.result.memory_failed = true;
         continue;
