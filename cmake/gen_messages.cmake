@@ -41,13 +41,13 @@ function(parse_catalogue BYTES_VAR SHIFT_JIS OUT)
   set(name "")
   set(text "")
   set(conv "")
-  set(spec "")            # a printf conversion being read, from its '%'
+  set(pending_conversion "")    # a printf conversion being read, from its '%'
   set(pending_lead OFF)   # the previous text byte was a Shift-JIS lead byte
   set(pending_escape OFF) # the previous text byte was a backslash escape
   # An entry is kept once the line after it shows that it does not go on.
   macro(flush_entry)
     if(NOT name STREQUAL "")
-      if(NOT spec STREQUAL "")
+      if(NOT pending_conversion STREQUAL "")
         message(FATAL_ERROR "catalogue line '${name}': a '%' without its conversion")
       endif()
       list(APPEND names "${name}")
@@ -117,19 +117,19 @@ function(parse_catalogue BYTES_VAR SHIFT_JIS OUT)
     else()
       string(APPEND text "\\x${b}")
       # A conversion runs from '%' to its letter; "%%" is none.
-      if(NOT spec STREQUAL "")
+      if(NOT pending_conversion STREQUAL "")
         string(ASCII ${v} ch)
-        string(APPEND spec "${ch}")
+        string(APPEND pending_conversion "${ch}")
         if(ch MATCHES "^[diouxXeEfgGaAcsp%]$")
-          if(NOT spec STREQUAL "%%")
-            string(APPEND conv "${spec}")
+          if(NOT pending_conversion STREQUAL "%%")
+            string(APPEND conv "${pending_conversion}")
           endif()
-          set(spec "")
+          set(pending_conversion "")
         elseif(NOT ch MATCHES "^[-+ #0-9.lhzjt]$")
-          message(FATAL_ERROR "catalogue line '${name}': a conversion '${spec}' printf does not know")
+          message(FATAL_ERROR "catalogue line '${name}': a conversion '${pending_conversion}' printf does not know")
         endif()
       elseif(v EQUAL 37)      # '%'
-        set(spec "%")
+        set(pending_conversion "%")
       endif()
     endif()
   endforeach()
@@ -149,17 +149,7 @@ function(read_bytes FILE OUT)
   set(${OUT} "${bytes}" PARENT_SCOPE)
 endfunction()
 
-# Writes content to OUTPUT only on change, so that a rebuild does not
-# recompile everything.
-function(write_if_changed content)
-  if(EXISTS "${OUTPUT}")
-    file(READ "${OUTPUT}" old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE "${OUTPUT}" "${content}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake")
 
 if(INPUT_JA)
   read_bytes("${INPUT}" en_bytes)
@@ -201,7 +191,7 @@ if(INPUT_JA)
   string(APPEND body "inline constexpr RktabCatalogueEntry RKTAB_CATALOGUE[] = {\n${list}};\n")
   get_filename_component(en_name "${INPUT}" NAME)
   get_filename_component(ja_name "${INPUT_JA}" NAME)
-  write_if_changed("// Generated from ${en_name} and ${ja_name} by gen_messages.cmake: do not edit.
+  write_if_changed("${OUTPUT}" "// Generated from ${en_name} and ${ja_name} by gen_messages.cmake: do not edit.
 // Every text of rktab in UTF-8, in English and in Japanese.
 #pragma once
 
@@ -238,7 +228,7 @@ foreach(kind sjis utf8)
   endforeach()
 endforeach()
 
-write_if_changed("// Generated from messages.txt by gen_messages.cmake: do not edit.
+write_if_changed("${OUTPUT}" "// Generated from messages.txt by gen_messages.cmake: do not edit.
 // Shift-JIS (code page 932) bytes of every program text, and as NAME_UTF8 its
 // UTF-8 bytes.
 #pragma once

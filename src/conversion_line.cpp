@@ -81,13 +81,8 @@ RKCONV_ALWAYS_INLINE int parse(Table& table, const char* line, const char** faul
   }
   std::size_t used = 0;
   for (;;) {
-    p = skip_blanks(p);
+    p = next_candidate(p);
     if (*p == '\0') break;
-    // A vertical tab or form feed separates candidates like a blank.
-    if (is_white_space(byte_at(p))) {
-      ++p;
-      continue;
-    }
     std::size_t m = 0;
     const char* candidate = p;
     p = read_candidate(p, &block[used], m);

@@ -34,6 +34,18 @@ inline const char* skip_blanks(const char* p) {
   return p;
 }
 
+// Where the next candidate of a conversion line begins, from p after the "="
+// or after a candidate: past blanks and comments as skip_blanks, and past a
+// vertical tab or form feed, which separates candidates like a blank. The
+// terminating NUL when no candidate follows.
+inline const char* next_candidate(const char* p) {
+  for (;;) {
+    p = skip_blanks(p);
+    if (*p == '\0' || !is_white_space(static_cast<unsigned char>(*p))) return p;
+    ++p;
+  }
+}
+
 // Sections ----------------------------------------------------------------------
 
 constexpr char SECTION_ATTRIBUTE[] = "[Attribute]";

@@ -344,12 +344,8 @@ std::vector<std::size_t> candidate_offsets(const char* s) {
   if (*p != '=') return offsets;
   ++p;
   for (;;) {
-    p = skip_blanks(p);
+    p = next_candidate(p);
     if (*p == '\0') break;
-    if (is_white_space(byte_at(p))) {
-      ++p;
-      continue;
-    }
     offsets.push_back(static_cast<std::size_t>(p - s));
     p = read_candidate(p, &scratch[0], length);
   }

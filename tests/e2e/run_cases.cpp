@@ -212,6 +212,10 @@ std::string skip_reason(const Case& c, const Options& opt) {
   if (c.cwd_readonly && geteuid() == 0) return "CWD: read-only means nothing to root";
   if (c.requires_posix && !opt.prefix.empty())
     return "REQUIRES: posix, and the program runs through --prefix";
+  // A file-size limit and its signal are POSIX's: a program run through a
+  // prefix (wine) would meet the signal in the prefix's own process first.
+  if (c.fsize && !opt.prefix.empty())
+    return "FSIZE: a POSIX file-size limit, and the program runs through --prefix";
   return "";
 }
 

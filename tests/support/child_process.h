@@ -2,9 +2,9 @@
 // prints: the one child-process runner of the unit tests, the fault tests
 // and the end-to-end cases. The child starts with the default disposition of
 // every signal and an empty signal mask, whatever the test process itself
-// has set up (an in-process test may have ignored SIGXFSZ, and an ignored
-// signal stays ignored across exec), in a process group of its own; its
-// limits are the parent's but for those asked for.
+// has set up (a disposition set to "ignore" would otherwise last across
+// exec), in a process group of its own; its limits are the parent's but for
+// those asked for.
 #pragma once
 
 #include <sys/resource.h>

@@ -29,7 +29,7 @@ TEST(Cp932Decode, WindowsMappingAtTheKnownPoints) {
       {"9f fc", 0x6ECC}, {"e0 40", 0x6F3E}, {"ea a4", 0x7199},
   };
   for (const auto& c : cases) {
-    std::string bytes = hex(c.bytes);
+    std::string bytes = hex_text(c.bytes);
     Cp932Char got = cp932_decode_at(bytes, 0);
     EXPECT_EQ(static_cast<int>(bytes.size()), got.length) << c.bytes;
     EXPECT_EQ(c.code, got.code) << c.bytes;
@@ -44,7 +44,7 @@ TEST(Cp932Decode, BytesThatAreNoCharacter) {
       "85 40", "ea a5", "fc 4c", "86 9f", "ef 40",  // unassigned pairs
   };
   for (const char* c : cases) {
-    std::string bytes = hex(c);
+    std::string bytes = hex_text(c);
     EXPECT_EQ(0, cp932_decode_at(bytes, 0).length) << c;
   }
 }
@@ -64,7 +64,7 @@ TEST(Cp932Encode, WindowsChoiceAmongTheForms) {
   for (const auto& c : cases) {
     Cp932Bytes got = cp932_encode(c.code);
     std::string bytes(reinterpret_cast<const char*>(got.bytes), static_cast<std::size_t>(got.length));
-    EXPECT_EQ(c.bytes, to_hex(bytes)) << std::hex << static_cast<unsigned>(c.code);
+    EXPECT_EQ(c.bytes, as_hex(bytes)) << std::hex << static_cast<unsigned>(c.code);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(Cp932RoundTrips, OnlyTheFormWindowsWrites) {
       {"61 87 90 62", false},  // one bad character spoils the string
       {"82", false}, {"61 82", false}, {"80", false}, {"85 40", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.round_trips, cp932_round_trips(hex(c.bytes))) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(c.round_trips, cp932_round_trips(hex_text(c.bytes))) << c.bytes;
 }
 
 // Every sequence at once: what is decoded encodes to a sequence that decodes
@@ -113,14 +113,14 @@ TEST(Cp932Table, EverySequenceDecodesAndEncodesConsistently) {
       std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
       Cp932Char c = cp932_decode_at(bytes, 0);
       if (c.length == 0) continue;
-      ASSERT_EQ(2, c.length) << to_hex(bytes);
+      ASSERT_EQ(2, c.length) << as_hex(bytes);
       ++valid;
       Cp932Bytes e = cp932_encode(c.code);
-      ASSERT_GT(e.length, 0) << to_hex(bytes);
+      ASSERT_GT(e.length, 0) << as_hex(bytes);
       std::string back(reinterpret_cast<const char*>(e.bytes), static_cast<std::size_t>(e.length));
       Cp932Char again = cp932_decode_at(back, 0);
-      EXPECT_EQ(c.code, again.code) << to_hex(bytes);
-      EXPECT_EQ(back == bytes, cp932_round_trips(bytes)) << to_hex(bytes);
+      EXPECT_EQ(c.code, again.code) << as_hex(bytes);
+      EXPECT_EQ(back == bytes, cp932_round_trips(bytes)) << as_hex(bytes);
       if (back == bytes) continue;
       ++second_forms;
       if (lead == 0xED || lead == 0xEE) ++second_in_ed_ee;
@@ -145,17 +145,17 @@ TEST(Cp932Table, EverySequenceDecodesAndEncodesConsistently) {
 }
 
 TEST(Cp932CharCount, CountsCharactersNotBytes) {
-  const std::string line = hex("61 83 5c 82") ;  // a ソ and a lone lead byte
+  const std::string line = hex_text("61 83 5c 82") ;  // a ソ and a lone lead byte
   const struct { std::size_t offset, count; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}};
   for (const auto& c : cases) EXPECT_EQ(c.count, cp932_char_count(line, c.offset)) << c.offset;
   // An unassigned pair is one faulty character; a lead byte before a byte
   // out of range stands alone.
-  EXPECT_EQ(1u, cp932_char_count(hex("85 40"), 2));
-  EXPECT_EQ(2u, cp932_char_count(hex("82 20"), 2));
-  EXPECT_EQ(2u, cp932_span(hex("85 40"), 0));
-  EXPECT_EQ(1u, cp932_span(hex("82 20"), 0));
-  EXPECT_EQ(1u, cp932_span(hex("82"), 0));
-  EXPECT_EQ(1u, cp932_span(hex("5c 40"), 0));
+  EXPECT_EQ(1u, cp932_char_count(hex_text("85 40"), 2));
+  EXPECT_EQ(2u, cp932_char_count(hex_text("82 20"), 2));
+  EXPECT_EQ(2u, cp932_span(hex_text("85 40"), 0));
+  EXPECT_EQ(1u, cp932_span(hex_text("82 20"), 0));
+  EXPECT_EQ(1u, cp932_span(hex_text("82"), 0));
+  EXPECT_EQ(1u, cp932_span(hex_text("5c 40"), 0));
 }
 
 }  // namespace

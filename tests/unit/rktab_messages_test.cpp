@@ -54,8 +54,8 @@ TEST(RktabCatalogue, BothLanguagesHaveEveryTextWithTheSameConversions) {
 TEST(RktabCatalogue, SeverityWordsAreTheseBytes) {
   // The texts are UTF-8 as the catalogue holds them: "注記" and "エラー",
   // their bytes from iconv -t UTF-8.
-  EXPECT_EQ(hex("e6 b3 a8 e8 a8 98"), std::string(RKT_SEVERITY_NOTE.ja));
-  EXPECT_EQ(hex("e3 82 a8 e3 83 a9 e3 83 bc"), std::string(RKT_SEVERITY_ERROR.ja));
+  EXPECT_EQ(hex_text("e6 b3 a8 e8 a8 98"), std::string(RKT_SEVERITY_NOTE.ja));
+  EXPECT_EQ(hex_text("e3 82 a8 e3 83 a9 e3 83 bc"), std::string(RKT_SEVERITY_ERROR.ja));
   EXPECT_EQ("error", std::string(RKT_SEVERITY_ERROR.en));
 }
 
@@ -105,24 +105,24 @@ TEST(RktabDisplay, NamesAndBytesAreAlwaysUtf8) {
   // A UTF-8 name as it is; a Shift-JIS one converted; bytes that are neither
   // as U+FFFD (ef bf bd).
   EXPECT_EQ("表.bnt", display_name("表.bnt"));
-  EXPECT_EQ("表.bnt", display_name(hex("95 5c 2e 62 6e 74")));
-  EXPECT_EQ(hex("61 ef bf bd 62"), display_name(hex("61 ff 62")));
+  EXPECT_EQ("表.bnt", display_name(hex_text("95 5c 2e 62 6e 74")));
+  EXPECT_EQ(hex_text("61 ef bf bd 62"), display_name(hex_text("61 ff 62")));
   // Table bytes: a character that comes back the same as itself, any other
   // as its bytes.
   EXPECT_EQ("ka", display_sjis("ka"));
-  EXPECT_EQ("ソ≒", display_sjis(hex("83 5c 81 e0")));
-  EXPECT_EQ("k<ed 40>", display_sjis(hex("6b ed 40")));
-  EXPECT_EQ("<87 90>a<85 40><82>", display_sjis(hex("87 90 61 85 40 82")));
-  EXPECT_EQ("ｶﾞ", display_sjis(hex("b6 de")));
-  EXPECT_EQ("87 90 0a", hex_pairs(hex("87 90 0a")));
+  EXPECT_EQ("ソ≒", display_sjis(hex_text("83 5c 81 e0")));
+  EXPECT_EQ("k<ed 40>", display_sjis(hex_text("6b ed 40")));
+  EXPECT_EQ("<87 90>a<85 40><82>", display_sjis(hex_text("87 90 61 85 40 82")));
+  EXPECT_EQ("ｶﾞ", display_sjis(hex_text("b6 de")));
+  EXPECT_EQ("87 90 0a", hex_pairs(hex_text("87 90 0a")));
 }
 
 TEST(RktabDisplay, StandInsAreNoCharacters) {
   // The stand-ins of characters Shift-JIS lacks must be no character, so
   // that no converted line holds them otherwise.
   for (const char* s : {SJIS_UNASSIGNED_STAND_IN, SJIS_UNASSIGNED_STAND_IN_2}) {
-    EXPECT_EQ(0, cp932_decode_at(s, 0).length) << to_hex(s);
-    EXPECT_EQ(2u, cp932_span(s, 0)) << to_hex(s);
+    EXPECT_EQ(0, cp932_decode_at(s, 0).length) << as_hex(s);
+    EXPECT_EQ(2u, cp932_span(s, 0)) << as_hex(s);
   }
 }
 

@@ -37,8 +37,8 @@ TEST(RktabTextLines, CutAsTheReaderCutsThem) {
   };
   for (const auto& c : cases) {
     TextLines t = read_text_lines(c.text, std::nullopt);
-    ASSERT_EQ(c.lines.size(), t.lines.size()) << to_hex(c.text);
-    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(hex(c.lines[i].c_str()), t.lines[i].bytes) << to_hex(c.text);
+    ASSERT_EQ(c.lines.size(), t.lines.size()) << as_hex(c.text);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(hex_text(c.lines[i].c_str()), t.lines[i].bytes) << as_hex(c.text);
   }
 }
 
@@ -56,8 +56,8 @@ TEST(RktabTextLines, ColumnsCountCharactersOfTheLineAsWritten) {
   };
   for (const auto& c : cases) {
     TextLines t = read_text_lines(c.text, std::nullopt);
-    ASSERT_EQ(1u, t.lines.size()) << to_hex(c.text);
-    EXPECT_EQ(c.columns, columns_of(t.lines[0])) << to_hex(c.text);
+    ASSERT_EQ(1u, t.lines.size()) << as_hex(c.text);
+    EXPECT_EQ(c.columns, columns_of(t.lines[0])) << as_hex(c.text);
   }
 }
 
@@ -65,7 +65,7 @@ TEST(RktabTextLines, MissingCharactersStandAsNoCharacter) {
   TextLines t = read_text_lines("vu = \xe3\x82\x94 \xf0\x9f\x98\x80\n", std::nullopt);
   ASSERT_EQ(1u, t.lines.size());
   const TextLine& l = t.lines[0];
-  EXPECT_EQ(hex("76 75 20 3d 20 85 40 20 85 40"), l.bytes);
+  EXPECT_EQ(hex_text("76 75 20 3d 20 85 40 20 85 40"), l.bytes);
   ASSERT_EQ(2u, l.missing.size());
   EXPECT_EQ(5u, l.missing[0].offset);
   EXPECT_EQ(6u, l.missing[0].column);
@@ -103,7 +103,7 @@ TEST(RktabTextCheck, CandidateOffsetsWalkTheLineAsTheParserDoes) {
       {"a = \x83\x5c y", {4, 7}},   // ソ's 5c is its second byte
       {"ka=x", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.offsets, candidate_offsets(c.line)) << to_hex(c.line);
+  for (const auto& c : cases) EXPECT_EQ(c.offsets, candidate_offsets(c.line)) << as_hex(c.line);
 }
 
 // The errors of a UTF-8 text as "LINE:COLUMN", in order.

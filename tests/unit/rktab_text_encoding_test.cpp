@@ -18,8 +18,8 @@ constexpr auto NONE = std::nullopt;
 
 TEST(DetectEncoding, Cases) {
   const std::string bom = "\xEF\xBB\xBF";
-  const std::string sjis_ka = "ka = " + hex("82 a9");  // ka = か
-  const std::string sjis_ta = "ta = " + hex("82 bd");  // ta = た
+  const std::string sjis_ka = "ka = " + hex_text("82 a9");  // ka = か
+  const std::string sjis_ta = "ta = " + hex_text("82 bd");  // ta = た
   const struct {
     const char* name;
     std::string text;
@@ -38,7 +38,7 @@ TEST(DetectEncoding, Cases) {
       {"UTF-8 CR LF", "; 注\r\nka = か\r\n", NONE, ENCODING_UTF8, 0, false, 0, 0, 0, 0},
       {"UTF-8 late", "ka = a\nki = b\nku = く", NONE, ENCODING_UTF8, 0, false, 0, 0, 0, 0},
       {"Shift-JIS", sjis_ka + "\r\n" + sjis_ta + "\r\n", NONE, ENCODING_SHIFT_JIS, 0, false, 0, 0, 0, 0},
-      {"half-width katakana", "ka = " + hex("b6") + "\n", NONE, ENCODING_SHIFT_JIS, 0, false, 0, 0, 0, 0},
+      {"half-width katakana", "ka = " + hex_text("b6") + "\n", NONE, ENCODING_SHIFT_JIS, 0, false, 0, 0, 0, 0},
       {"BOM", bom + "ka = a\n", NONE, ENCODING_UTF8, 3, false, 0, 0, 0, 0},
       {"BOM alone", bom, NONE, ENCODING_UTF8, 3, false, 0, 0, 0, 0},
       // A Shift-JIS line added to a UTF-8 text: the text is UTF-8, line 3
@@ -46,7 +46,7 @@ TEST(DetectEncoding, Cases) {
       {"mixed", "ka = か\nki = き\n" + sjis_ta + "\nku = く\n", NONE, ENCODING_UTF8, 0, false, 3, 5, 6, 1},
       {"mixed, Shift-JIS first", sjis_ta + "\nku = く", NONE, ENCODING_UTF8, 0, false, 1, 5, 6, 1},
       {"mixed, two bad lines", "ka = か\n" + sjis_ka + "\n" + sjis_ta, NONE, ENCODING_UTF8, 0, false, 2, 5, 6, 2},
-      {"mixed, column in characters", "か = " + hex("82 a9") + "\nく\n", NONE, ENCODING_UTF8, 0, false, 1, 6, 5, 1},
+      {"mixed, column in characters", "か = " + hex_text("82 a9") + "\nく\n", NONE, ENCODING_UTF8, 0, false, 1, 6, 5, 1},
       {"BOM, Shift-JIS line", bom + sjis_ka + "\n", NONE, ENCODING_UTF8, 3, false, 1, 5, 6, 1},
       {"forced UTF-8 on Shift-JIS", sjis_ka + "\n", ENCODING_UTF8, ENCODING_UTF8, 0, false, 1, 5, 6, 1},
       {"forced Shift-JIS on UTF-8", "ka = か\n", ENCODING_SHIFT_JIS, ENCODING_SHIFT_JIS, 0, false, 0, 0, 0, 0},
@@ -85,7 +85,7 @@ TEST(Utf8LineToSjis, BytesColumnsAndFaults) {
   };
   for (const auto& c : cases) {
     SjisLine got = utf8_line_to_sjis(c.line);
-    EXPECT_EQ(c.bytes, to_hex(got.bytes)) << c.line;
+    EXPECT_EQ(c.bytes, as_hex(got.bytes)) << c.line;
     EXPECT_EQ(c.columns, got.columns) << c.line;
     ASSERT_EQ(c.faults.size(), got.faults.size()) << c.line;
     for (std::size_t i = 0; i < c.faults.size(); ++i) {
@@ -116,7 +116,7 @@ TEST(SjisToUtf8, TextAndFaults) {
       {"80 a0 fd", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", {{0, 1, 0, 1}, {1, 2, 0, 1}, {2, 3, 0, 1}}},
   };
   for (const auto& c : cases) {
-    Utf8Text got = sjis_to_utf8(hex(c.bytes));
+    Utf8Text got = sjis_to_utf8(hex_text(c.bytes));
     EXPECT_EQ(c.text, got.text) << c.bytes;
     ASSERT_EQ(c.faults.size(), got.faults.size()) << c.bytes;
     for (std::size_t i = 0; i < c.faults.size(); ++i) {
@@ -137,13 +137,13 @@ TEST(SjisToUtf8, ShownTextReadsBackToTheSameBytes) {
       std::string bytes{'a', static_cast<char>(lead), static_cast<char>(trail), '\\'};
       Utf8Text shown = sjis_to_utf8(bytes);
       if (!cp932_round_trips(bytes)) {
-        EXPECT_EQ(1u, shown.faults.size()) << to_hex(bytes);
+        EXPECT_EQ(1u, shown.faults.size()) << as_hex(bytes);
         continue;
       }
-      ASSERT_TRUE(shown.faults.empty()) << to_hex(bytes);
+      ASSERT_TRUE(shown.faults.empty()) << as_hex(bytes);
       SjisLine back = utf8_line_to_sjis(shown.text);
-      EXPECT_TRUE(back.faults.empty()) << to_hex(bytes);
-      EXPECT_EQ(to_hex(bytes), to_hex(back.bytes));
+      EXPECT_TRUE(back.faults.empty()) << as_hex(bytes);
+      EXPECT_EQ(as_hex(bytes), as_hex(back.bytes));
     }
   }
 }

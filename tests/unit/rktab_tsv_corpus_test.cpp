@@ -73,7 +73,7 @@ const Expected expected[] = {
 TEST(TsvCorpus, FiguresWorkedOutByHand) {
   if (!std::filesystem::is_directory(tsv_dir())) GTEST_SKIP() << "no shared corpus beside the repository";
   for (const Expected& e : expected) {
-    TsvImport im = import_tsv(read_tsv(read_whole_file(tsv_dir() / e.file)));
+    TsvImport im = import_tsv(read_tsv(read_file((tsv_dir() / e.file).string())));
     EXPECT_EQ(e.rules, im.rules_read) << e.file;
     EXPECT_EQ(e.conversions, static_cast<long>(im.conversions.size())) << e.file;
     EXPECT_EQ(e.attribute_rules, im.attribute_rules) << e.file;
@@ -119,7 +119,7 @@ TEST(TsvCorpus, ExportThenImportKeepsEveryTable) {
     if (ext != ".tsv" && ext != ".txt") continue;
     ++files;
     std::string name = item.path().filename().string();
-    TsvImport first = import_tsv(read_tsv(read_whole_file(item.path())));
+    TsvImport first = import_tsv(read_tsv(read_file(item.path().string())));
     std::vector<TsvEntry> entries;
     for (const TsvConversion& c : first.conversions) entries.push_back({c.input, c.output});
     TsvExport ex = export_tsv(entries, first.char_attr);

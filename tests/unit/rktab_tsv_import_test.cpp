@@ -46,7 +46,7 @@ TEST(ImportTsv, RulesLeftOutAndWhy) {
       {"key #", "#\tあ", "#", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
       {"one tab", "a\tあ\n\t\n", "a", {2, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
       {"later wins", "fu\tふ\nhu\tふ\nfu\tふ\n", "hu fu", {1, TSV_SKIP_OVERRIDDEN, 0, 0, 3}},
-      {"Shift-JIS line", "ka\t" + hex("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 4, 0, 0}},
+      {"Shift-JIS line", "ka\t" + hex_text("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 4, 0, 0}},
       {"special key", "あ{<}\t\tぉ", "", {1, TSV_SKIP_SPECIAL_KEY, 2, 0, 0}},
       {"attributes", "!\t\tあ\tNoTransliteration", "", {1, TSV_SKIP_ATTRIBUTES, 6, 0, 0}},
       {"empty attributes", "a\tい\t\t", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},

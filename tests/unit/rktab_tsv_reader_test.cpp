@@ -105,14 +105,14 @@ TEST(ReadTsv, SpecialKeysAndBraces) {
 
 TEST(ReadTsv, FirstByteThatIsNoUtf8) {
   const struct { std::string line; std::size_t fault; } cases[] = {
-      {"ka\t" + hex("82 a9"), 3},         // a Shift-JIS line
-      {"a\tb\t" + hex("ed a0 80"), 4},    // a surrogate
-      {"a\tあ" + hex("e3 81"), 5},         // cut short at the end
+      {"ka\t" + hex_text("82 a9"), 3},         // a Shift-JIS line
+      {"a\tb\t" + hex_text("ed a0 80"), 4},    // a surrogate
+      {"a\tあ" + hex_text("e3 81"), 5},         // cut short at the end
   };
   for (const auto& c : cases) {
     TsvTable t = read_tsv(c.line);
     ASSERT_EQ(1u, t.rules.size());
-    EXPECT_EQ(c.fault, t.rules[0].utf8_fault) << to_hex(c.line);
+    EXPECT_EQ(c.fault, t.rules[0].utf8_fault) << as_hex(c.line);
   }
 }
 

@@ -19,7 +19,7 @@ TEST(Utf8Decode, WellFormedAtTheLimits) {
       {"e3 81 82", 0x3042},  {"e3 82 94", 0x3094},  {"f0 9f 98 80", 0x1F600},
   };
   for (const auto& c : cases) {
-    std::string bytes = hex(c.bytes);
+    std::string bytes = hex_text(c.bytes);
     Utf8Char got = utf8_decode_at(bytes, 0);
     EXPECT_EQ(static_cast<int>(bytes.size()), got.length) << c.bytes;
     EXPECT_EQ(c.code, got.code) << c.bytes;
@@ -39,7 +39,7 @@ TEST(Utf8Decode, EveryKindOfFault) {
       "82 a0", "83 5c",                              // Shift-JIS kana
   };
   for (const char* c : cases) {
-    std::string bytes = hex(c);
+    std::string bytes = hex_text(c);
     EXPECT_EQ(0, utf8_decode_at(bytes, 0).length) << c;
     EXPECT_EQ(0u, utf8_first_fault(bytes)) << c;
   }
@@ -50,7 +50,7 @@ TEST(Utf8FirstFault, OffsetOfTheFirstBadByte) {
       {"", 0}, {"61 62", 2}, {"e3 81 82", 3}, {"61 e3 81 82 80", 4},
       {"e3 81 82 e3 81", 3}, {"61 82 a0 e3 81 82", 1}, {"f0 9f 98 80 ed a0 80", 4},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.fault, utf8_first_fault(hex(c.bytes))) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(c.fault, utf8_first_fault(hex_text(c.bytes))) << c.bytes;
 }
 
 TEST(Utf8Append, Forms) {
@@ -62,7 +62,7 @@ TEST(Utf8Append, Forms) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_TRUE(utf8_append(out, c.code));
-    EXPECT_EQ(c.bytes, to_hex(out));
+    EXPECT_EQ(c.bytes, as_hex(out));
   }
   for (char32_t bad : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
     std::string out = "x";
@@ -86,7 +86,7 @@ TEST(Utf8Append, EveryScalarValueReadsBack) {
 
 TEST(Utf8CharCount, CountsCharactersBeforeAnOffset) {
   // a, あ, 😀, a stray 0x80, b
-  const std::string line = hex("61 e3 81 82 f0 9f 98 80 80 62");
+  const std::string line = hex_text("61 e3 81 82 f0 9f 98 80 80 62");
   const struct { std::size_t offset, count; } cases[] = {
       {0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 3}, {8, 3}, {9, 4}, {10, 5},
   };
