@@ -5,9 +5,11 @@
 #include <charconv>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "compiler.h"
 #include "messages.h"
 #include "output.h"
 
@@ -67,40 +69,46 @@ LineErrorWriter::LineErrorWriter() {
     std::memcpy(tail.text + TAIL.size(), message, length);
     tail.size = TAIL.size() + length;
   }
-  set_number(0);
+}
+namespace {
+
+// The decimal digits of 1 <= n < 100,000,000, as 8 bytes in memory order
+// with the leading zeros first: the number split in two halves of 4 digits,
+// each in two of 2, each in two of 1, every step one multiplication for all
+// parts at once (x * 10486 >> 20 is x / 100 below 10,000, x * 103 >> 10 is
+// x / 10 below 100). The count of digits comes with it.
+inline std::uint64_t eight_digits(std::uint64_t n, std::size_t& count) {
+  std::uint64_t x = n / 10000 | (n % 10000) << 32;
+  std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007FULL;
+  x = hundreds | (x - 100 * hundreds) << 16;
+  std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000FULL;
+  x = tens | (x - 10 * tens) << 8;
+  // The least significant byte holds the first digit: the zero bytes below
+  // the lowest non-zero one are the leading zeros.
+  std::size_t zeros = static_cast<std::size_t>(lowest_bit(x)) / 8;
+  count = 8 - zeros;
+  return (x >> (8 * zeros)) + 0x3030303030303030ULL;
 }
 
-void LineErrorWriter::set_number(long line_number) {
-  number_ = line_number;
-  digit_count_ = static_cast<std::size_t>(
-      std::to_chars(digits_, digits_ + DIGITS_ROOM, line_number).ptr - digits_);
-}
+}  // namespace
 
 void LineErrorWriter::report(long line_number, int code) {
-  if (number_ >= 0 && number_ < LONG_MAX && line_number == number_ + 1) {
-    // Counted up: the 9s at the end roll over, and a number of all 9s gains
-    // a digit.
-    number_ = line_number;
-    std::size_t i = digit_count_;
-    while (i > 0 && digits_[i - 1] == '9') digits_[--i] = '0';
-    if (i > 0) {
-      ++digits_[i - 1];
-    } else {
-      std::memmove(digits_ + 1, digits_, digit_count_);
-      digits_[0] = '1';
-      ++digit_count_;
-    }
-  } else if (line_number != number_) {
-    set_number(line_number);
-  }
   const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
   constexpr std::size_t ROOM = HEAD.size() + DIGITS_ROOM + TAIL_ROOM + 2;
   char* q = out_room(ROOM);
   // Whole arrays copied, of sizes known here, and only their sizes kept.
   std::memcpy(q, HEAD.data(), HEAD.size());
   q += HEAD.size();
-  std::memcpy(q, digits_, DIGITS_ROOM);
-  q += digit_count_;
+  if (line_number >= 1 && line_number < 100000000) {
+    std::size_t count;
+    std::uint64_t digits = eight_digits(static_cast<std::uint64_t>(line_number), count);
+    // Byte by byte from the lowest: one 8-byte store where the machine
+    // is little-endian.
+    for (int i = 0; i < 8; ++i) q[i] = static_cast<char>(digits >> (8 * i));
+    q += count;
+  } else {
+    q = std::to_chars(q, q + DIGITS_ROOM, line_number).ptr;
+  }
   std::memcpy(q, tail.text, TAIL_ROOM);
   q += tail.size;
   out_line_end(q);

@@ -21,9 +21,11 @@ const char* error_message(int code);
 // Prints "ERR: <line>行: <message>" and a line end on the program's output.
 void report_line_error(long line_number, int code);
 
-// The same lines for a run of them, which may be millions long: the line
-// number's digits are kept and counted up to the next one, and the text
-// after the number, with its message, is made once for each code.
+// The same lines for a run of them, which may be millions long: the text
+// after the number, with its message, is made once for each code, and the
+// number's digits are worked out in a register (a number kept as digits in
+// memory and counted up there would be read back as a whole right after a
+// one-byte store, which the processor cannot forward and waits for).
 class LineErrorWriter {
  public:
   LineErrorWriter();
@@ -37,10 +39,5 @@ class LineErrorWriter {
     std::size_t size;
   };
 
-  void set_number(long line_number);
-
-  long number_ = 0;
-  char digits_[DIGITS_ROOM];  // of number_, from the start
-  std::size_t digit_count_ = 0;
   Tail tails_[9];  // ERR_NO_MEMORY .. ERR_TABLE_TOO_LARGE, then the unknown one
 };

@@ -75,11 +75,19 @@ TEST(ReportLineError, PrintsNumberAndMessageWithCrLf) {
 
 TEST(LineErrorWriter, PrintsWhatReportLineErrorPrints) {
   // Runs of numbers through every carry (9 to 10, 99 to 100, 999999 to
-  // 1000000), jumps forward and back, the same number again, and the ends of
-  // a long; each with every code and two unknown ones.
+  // 1000000), every power of ten and its neighbours up to where the digits
+  // stop being made eight at a time and past, numbers with zeros inside,
+  // jumps forward and back, the same number again, and the ends of a long;
+  // each with every code and two unknown ones.
   std::vector<long> numbers;
   for (long n = 0; n <= 1100; ++n) numbers.push_back(n);
   for (long n = 999990; n <= 1000011; ++n) numbers.push_back(n);
+  for (long power = 10; power <= 10000000000L; power *= 10)
+    for (long n : {power - 1, power, power + 1}) numbers.push_back(n);
+  for (long n : {10000L, 10001L, 1000001L, 10000001L, 12345678L, 90000009L, 99999998L, 10203040L,
+                 98765432L, 20000000L})
+    numbers.push_back(n);
+  for (long n = 1; n < 100000000; n += 9973) numbers.push_back(n);
   for (long n : {5L, 5L, 4L, 100000L, 99999L, 100000L, -1L, 0L, -10L, -9L, LONG_MAX - 1, LONG_MAX,
                  LONG_MIN, 7L})
     numbers.push_back(n);
