@@ -32,24 +32,13 @@ int fail(int code, const char* at, const char** fault) {
   return code;
 }
 
-// Inline in parse_conversion_line, whose only work is to catch what it
-// throws: a call more for each of millions of lines would show.
-RKCONV_ALWAYS_INLINE int parse(Table& table, const char* line, const char** fault) {
-  // Most roma strings hold no backslash and are taken where they lie in the
-  // line; the rest are read into a buffer of their greatest length, and a
-  // longer one is refused before the rest of it is read.
-  char copy[STRING_LENGTH_LIMIT];
-  const char* roma = line;
-  std::size_t n = 0;
-  const char* p = plain_roma_end(line);
-  if (p != nullptr) {
-    n = static_cast<std::size_t>(p - line);
-  } else {
-    p = read_roma(line, copy, sizeof copy, n);
-    roma = copy;
-  }
-  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
-  if (table.has_entry(roma, n)) return fail(ERR_REDEFINED, line, fault);
+// The line after its roma string (n bytes at roma, which is the line itself
+// or a copy; p where the line goes on after it), once the roma string is
+// known to be new to the table. Out of line: a long text of repeated lines
+// ends at the duplicate test, and this part's buffers would cost every one of
+// them a larger frame.
+RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t n, const char* p,
+                                     const char** fault) {
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
   if (n == 0) return fail(ERR_NO_EQUALS, p, fault);
@@ -96,6 +85,28 @@ RKCONV_ALWAYS_INLINE int parse(Table& table, const char* line, const char** faul
   if (table.first_byte_count(static_cast<unsigned char>(roma[0])) == 0) size += 2;
   table.append_entry(roma, n, conv_attr, block, used);
   return size;
+}
+
+// A roma string with a backslash, read into a buffer of its greatest length;
+// a longer one is refused before the rest of it is read.
+RKCONV_NOINLINE int parse_escaped(Table& table, const char* line, const char** fault) {
+  char copy[STRING_LENGTH_LIMIT];
+  std::size_t n = 0;
+  const char* p = read_roma(line, copy, sizeof copy, n);
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
+  if (table.has_entry(copy, n)) return fail(ERR_REDEFINED, line, fault);
+  return parse_after_roma(table, copy, n, p, fault);
+}
+
+// Most roma strings hold no backslash and are taken where they lie in the
+// line.
+int parse(Table& table, const char* line, const char** fault) {
+  const char* p = plain_roma_end(line);
+  if (p == nullptr) return parse_escaped(table, line, fault);
+  std::size_t n = static_cast<std::size_t>(p - line);
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
+  if (table.has_entry(line, n)) return fail(ERR_REDEFINED, line, fault);
+  return parse_after_roma(table, line, n, p, fault);
 }
 
 }  // namespace
