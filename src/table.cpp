@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using table_detail::tag_of;
+
 namespace {
 
 // A table within its size limit holds at most this many entries (8 bytes
@@ -18,33 +20,6 @@ constexpr std::size_t FIRST_BYTES = TABLE_SIZE_LIMIT;
 // table at its size limit, so that it is made once (64 KiB).
 constexpr std::size_t FIRST_SLOTS = 8192;
 
-// Roma strings are short: a call of memcmp would cost more than the loop.
-inline bool same_bytes(const char* a, const char* b, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-// A string's first 3 bytes and its length (up to 127), the top bit set, so
-// that no tag is 0: the whole of most roma strings.
-inline std::uint32_t tag_of(const char* s, std::size_t length) {
-  auto b = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
-  std::uint32_t tag = 0x80000000u | static_cast<std::uint32_t>(length < 127 ? length : 127) << 24;
-  if (length >= 3) return tag | b(0) | b(1) << 8 | b(2) << 16;
-  if (length == 2) return tag | b(0) | b(1) << 8;
-  return length == 1 ? tag | b(0) : tag;
-}
-
-// The tag mixed, and the bytes after its 3 by FNV-1a.
-inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag) {
-  std::uint64_t h = tag * 0x9E3779B97F4A7C15ULL;
-  for (std::size_t i = 3; i < length; ++i) {
-    h ^= static_cast<unsigned char>(s[i]);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
 // The byte that names a string's group; 0 for the empty string, which a
 // table is not given but must not read past.
 inline unsigned char first_byte(const char* s, std::size_t length) {
@@ -55,25 +30,6 @@ inline unsigned char first_byte(const char* s, std::size_t length) {
 
 Table::Table() {
   std::memcpy(char_attr_table, header_template.char_attr_table, sizeof char_attr_table);
-}
-
-// The slot that holds this roma string, or the empty slot where it would go.
-inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
-  const std::uint32_t tag = tag_of(roma, length);
-  const std::size_t mask = tags_.size() - 1;
-  for (std::size_t i = hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
-    std::uint32_t t = tags_[i];
-    if (t == 0) return i;
-    if (t != tag) continue;
-    if (length <= 3) return i;
-    std::size_t place = places_[i];
-    if (kept_[place].roma_length == length && same_bytes(roma_of(place), roma, length)) return i;
-  }
-}
-
-bool Table::has_entry(const char* roma, std::size_t length) const {
-  if (tags_.empty()) return false;
-  return tags_[find_slot(roma, length)] != 0;
 }
 
 void Table::grow_index() {

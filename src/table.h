@@ -61,7 +61,7 @@ class Table {
   // True when an entry with this roma string is in the table. Constant time,
   // so that a long file of repeated lines stays linear.
   bool has_entry(const std::string& roma) const { return has_entry(roma.data(), roma.size()); }
-  bool has_entry(const char* roma, std::size_t length) const;
+  inline bool has_entry(const char* roma, std::size_t length) const;
   // Appends entry (its roma string not yet in the table). May throw
   // std::bad_alloc, leaving the table as it was.
   void append_entry(ConvEntry entry);
@@ -92,7 +92,7 @@ class Table {
   // own, the only one a lookup of a short string reads; the places are set
   // and read for strings longer than 3 bytes only, and left unwritten for
   // the rest, so that a table of short strings never touches their memory.
-  std::size_t find_slot(const char* roma, std::size_t length) const;
+  inline std::size_t find_slot(const char* roma, std::size_t length) const;
   void grow_index();
   // Room for one more entry of size bytes, and in the index; the slot for
   // roma.
@@ -110,3 +110,57 @@ class Table {
   // What entries() has made so far.
   mutable std::vector<ConvEntry> shown_;
 };
+
+// The duplicate test, inline: an undump makes it for every line. ----------------
+
+namespace table_detail {
+
+// Roma strings are short: a call of memcmp would cost more than the loop.
+inline bool same_bytes(const char* a, const char* b, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// A string's first 3 bytes and its length (up to 127), the top bit set, so
+// that no tag is 0: the whole of most roma strings.
+inline std::uint32_t tag_of(const char* s, std::size_t length) {
+  auto b = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  std::uint32_t tag = 0x80000000u | static_cast<std::uint32_t>(length < 127 ? length : 127) << 24;
+  if (length >= 3) return tag | b(0) | b(1) << 8 | b(2) << 16;
+  if (length == 2) return tag | b(0) | b(1) << 8;
+  return length == 1 ? tag | b(0) : tag;
+}
+
+// The tag mixed, and the bytes after its 3 by FNV-1a.
+inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag) {
+  std::uint64_t h = tag * 0x9E3779B97F4A7C15ULL;
+  for (std::size_t i = 3; i < length; ++i) {
+    h ^= static_cast<unsigned char>(s[i]);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+}  // namespace table_detail
+
+// The slot that holds this roma string, or the empty slot where it would go.
+inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
+  const std::uint32_t tag = table_detail::tag_of(roma, length);
+  const std::size_t mask = tags_.size() - 1;
+  for (std::size_t i = table_detail::hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
+    std::uint32_t t = tags_[i];
+    if (t == 0) return i;
+    if (t != tag) continue;
+    if (length <= 3) return i;
+    std::size_t place = places_[i];
+    if (kept_[place].roma_length == length &&
+        table_detail::same_bytes(roma_of(place), roma, length))
+      return i;
+  }
+}
+
+inline bool Table::has_entry(const char* roma, std::size_t length) const {
+  if (tags_.empty()) return false;
+  return tags_[find_slot(roma, length)] != 0;
+}
