@@ -9,12 +9,6 @@
 
 namespace {
 
-std::uint8_t letter_bit(const AttributeLetter* letters, std::size_t count, char letter) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (letters[i].letter == letter) return letters[i].bit;
-  return 0;
-}
-
 char* append_letters(char* q, std::uint8_t attr, const AttributeLetter* letters,
                      std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
@@ -43,13 +37,6 @@ constexpr ByteClasses byte_classes = make_byte_classes();
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 
 }  // namespace
-
-std::uint8_t char_attr_bit(char letter) {
-  return letter_bit(CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS), letter);
-}
-std::uint8_t conv_attr_bit(char letter) {
-  return letter_bit(CONV_ATTR_LETTERS, std::size(CONV_ATTR_LETTERS), letter);
-}
 
 char* append_char_attr_letters(char* q, std::uint8_t attr) {
   return append_letters(q, attr, CHAR_ATTR_LETTERS, std::size(CHAR_ATTR_LETTERS));

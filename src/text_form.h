@@ -65,9 +65,16 @@ constexpr AttributeLetter CONV_ATTR_LETTERS[] = {
     {'C', CONV_ATTR_C}};
 
 // The bit of a character attribute letter or a conversion attribute letter;
-// 0 for any other byte.
-std::uint8_t char_attr_bit(char letter);
-std::uint8_t conv_attr_bit(char letter);
+// 0 for any other byte. Inline: a call in the parsers' loops would make
+// every attribute line save and restore registers for it.
+template <std::size_t N>
+constexpr std::uint8_t letter_bit(const AttributeLetter (&letters)[N], char letter) {
+  for (const AttributeLetter& l : letters)
+    if (l.letter == letter) return l.bit;
+  return 0;
+}
+constexpr std::uint8_t char_attr_bit(char letter) { return letter_bit(CHAR_ATTR_LETTERS, letter); }
+constexpr std::uint8_t conv_attr_bit(char letter) { return letter_bit(CONV_ATTR_LETTERS, letter); }
 
 // Writing ---------------------------------------------------------------------------
 // Each append function writes at q and returns the new end. A byte can grow
