@@ -98,22 +98,18 @@ RKCONV_NOINLINE int parse_escaped(Table& table, const char* line, const char** f
   return parse_after_roma(table, copy, n, p, fault);
 }
 
-// Most roma strings hold no backslash and are taken where they lie in the
-// line.
-int parse(Table& table, const char* line, const char** fault) {
-  const char* p = plain_roma_end(line);
-  if (p == nullptr) return parse_escaped(table, line, fault);
-  std::size_t n = static_cast<std::size_t>(p - line);
-  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
-  if (table.has_entry(line, n)) return fail(ERR_REDEFINED, line, fault);
-  return parse_after_roma(table, line, n, p, fault);
-}
-
 }  // namespace
 
-int parse_conversion_line(Table& table, const char* line, const char** fault) {
+int conversion_line_detail::parse_new(Table& table, const char* line, const char* roma_end,
+                                      const char** fault) {
   try {
-    return parse(table, line, fault);
+    if (roma_end == nullptr) return parse_escaped(table, line, fault);
+    // The roma string without a backslash is taken where it lies in the
+    // line.
+    std::size_t n = static_cast<std::size_t>(roma_end - line);
+    if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
+      return fail(ERR_ROMA_TOO_LONG, line, fault);
+    return parse_after_roma(table, line, n, roma_end, fault);
   } catch (const std::bad_alloc&) {
     return fail(ERR_NO_MEMORY, line, fault);
   }

@@ -1,7 +1,11 @@
 // conversion_line.h - one line of a [Conversion] section.
 #pragma once
 
-class Table;
+#include <cstddef>
+
+#include "line_error.h"
+#include "table.h"
+#include "text_form.h"
 
 // line: a NUL-terminated line without its line feed, starting at its first
 // non-blank byte (or one of builtin_hidden_entries). On success appends one
@@ -14,4 +18,24 @@ class Table;
 // found: the roma string, the bad letter, where "=" is due, the candidate.
 // Prints nothing. table.size is left to the caller, which holds the table to
 // its limit.
-int parse_conversion_line(Table& table, const char* line, const char** fault = nullptr);
+inline int parse_conversion_line(Table& table, const char* line, const char** fault = nullptr);
+
+// Implementation ------------------------------------------------------------------
+
+namespace conversion_line_detail {
+// The line whose roma string (plain up to roma_end, or with a backslash when
+// that is null) is known not to be in the table.
+int parse_new(Table& table, const char* line, const char* roma_end, const char** fault);
+}  // namespace conversion_line_detail
+
+// A repeated line ends at the duplicate test: inline, since a long text may
+// repeat millions of lines. No entry's roma string is empty or longer than
+// the limit, so the test needs neither length checked first.
+inline int parse_conversion_line(Table& table, const char* line, const char** fault) {
+  const char* roma_end = plain_roma_end(line);
+  if (roma_end != nullptr && table.has_entry(line, static_cast<std::size_t>(roma_end - line))) {
+    if (fault != nullptr) *fault = line;
+    return ERR_REDEFINED;
+  }
+  return conversion_line_detail::parse_new(table, line, roma_end, fault);
+}

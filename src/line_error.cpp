@@ -60,7 +60,10 @@ constexpr std::size_t LONGEST_MESSAGE = std::max({
     sizeof TXT_MSG_KANA_TOO_LONG, sizeof TXT_MSG_TABLE_TOO_LARGE, sizeof TXT_MSG_UNKNOWN}) - 1;
 
 LineErrorWriter::LineErrorWriter() {
-  static_assert(TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM, "every tail fits its room");
+  static_assert(HEAD.size() <= HEAD_ROOM && TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM,
+                "the head and every tail fit their rooms");
+  std::memcpy(head_, HEAD.data(), HEAD.size());
+  head_size_ = HEAD.size();
   for (int i = 0; i < 9; ++i) {
     const char* message = error_message(i < 8 ? -1 - i : 0);
     std::size_t length = std::strlen(message);
@@ -70,48 +73,9 @@ LineErrorWriter::LineErrorWriter() {
     tail.size = TAIL.size() + length;
   }
 }
-namespace {
 
-// The decimal digits of 1 <= n < 100,000,000, as 8 bytes in memory order
-// with the leading zeros first: the number split in two halves of 4 digits,
-// each in two of 2, each in two of 1, every step one multiplication for all
-// parts at once (x * 10486 >> 20 is x / 100 below 10,000, x * 103 >> 10 is
-// x / 10 below 100). The count of digits comes with it.
-inline std::uint64_t eight_digits(std::uint64_t n, std::size_t& count) {
-  std::uint64_t x = n / 10000 | (n % 10000) << 32;
-  std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007FULL;
-  x = hundreds | (x - 100 * hundreds) << 16;
-  std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000FULL;
-  x = tens | (x - 10 * tens) << 8;
-  // The least significant byte holds the first digit: the zero bytes below
-  // the lowest non-zero one are the leading zeros.
-  std::size_t zeros = static_cast<std::size_t>(lowest_bit(x)) / 8;
-  count = 8 - zeros;
-  return (x >> (8 * zeros)) + 0x3030303030303030ULL;
-}
-
-}  // namespace
-
-void LineErrorWriter::report(long line_number, int code) {
-  const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
-  constexpr std::size_t ROOM = HEAD.size() + DIGITS_ROOM + TAIL_ROOM + 2;
-  char* q = out_room(ROOM);
-  // Whole arrays copied, of sizes known here, and only their sizes kept.
-  std::memcpy(q, HEAD.data(), HEAD.size());
-  q += HEAD.size();
-  if (line_number >= 1 && line_number < 100000000) {
-    std::size_t count;
-    std::uint64_t digits = eight_digits(static_cast<std::uint64_t>(line_number), count);
-    // Byte by byte from the lowest: one 8-byte store where the machine
-    // is little-endian.
-    for (int i = 0; i < 8; ++i) q[i] = static_cast<char>(digits >> (8 * i));
-    q += count;
-  } else {
-    q = std::to_chars(q, q + DIGITS_ROOM, line_number).ptr;
-  }
-  std::memcpy(q, tail.text, TAIL_ROOM);
-  q += tail.size;
-  out_line_end(q);
+char* line_error_detail::append_number(char* q, long n) {
+  return std::to_chars(q, q + 24, n).ptr;
 }
 
 void report_line_error(long line_number, int code) {

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "compiler.h"
+#include "output.h"
 
 constexpr int ERR_NO_MEMORY = -1;
 constexpr int ERR_LINE_TOO_LONG = -2;
@@ -22,16 +27,19 @@ const char* error_message(int code);
 void report_line_error(long line_number, int code);
 
 // The same lines for a run of them, which may be millions long: the text
-// after the number, with its message, is made once for each code, and the
-// number's digits are worked out in a register (a number kept as digits in
-// memory and counted up there would be read back as a whole right after a
-// one-byte store, which the processor cannot forward and waits for).
+// before the number and the text after it, with its message, are made once
+// for each code, and the number's digits are worked out in a register (a
+// number kept as digits in memory and counted up there would be read back as
+// a whole right after a one-byte store, which the processor cannot forward
+// and waits for). Inline: an undump of a long text may make a call for each
+// of its lines.
 class LineErrorWriter {
  public:
   LineErrorWriter();
   void report(long line_number, int code);
 
  private:
+  static constexpr std::size_t HEAD_ROOM = 16;    // "ERR: "
   static constexpr std::size_t DIGITS_ROOM = 24;  // a long's digits and sign
   static constexpr std::size_t TAIL_ROOM = 64;    // "行: " and a message
   struct Tail {
@@ -39,5 +47,56 @@ class LineErrorWriter {
     std::size_t size;
   };
 
+  char head_[HEAD_ROOM] = {};
+  std::size_t head_size_;
   Tail tails_[9];  // ERR_NO_MEMORY .. ERR_TABLE_TOO_LARGE, then the unknown one
 };
+
+// Implementation ------------------------------------------------------------------
+
+namespace line_error_detail {
+
+// The decimal digits of 1 <= n < 100,000,000, as 8 bytes in memory order
+// with the leading zeros first: the number split in two halves of 4 digits,
+// each in two of 2, each in two of 1, every step one multiplication for all
+// parts at once (x * 10486 >> 20 is x / 100 below 10,000, x * 103 >> 10 is
+// x / 10 below 100). The count of digits comes with it.
+inline std::uint64_t eight_digits(std::uint64_t n, std::size_t& count) {
+  std::uint64_t x = n / 10000 | (n % 10000) << 32;
+  std::uint64_t hundreds = (x * 10486 >> 20) & 0x0000007F0000007FULL;
+  x = hundreds | (x - 100 * hundreds) << 16;
+  std::uint64_t tens = (x * 103 >> 10) & 0x000F000F000F000FULL;
+  x = tens | (x - 10 * tens) << 8;
+  // The least significant byte holds the first digit: the zero bytes below
+  // the lowest non-zero one are the leading zeros.
+  std::size_t zeros = static_cast<std::size_t>(lowest_bit(x)) / 8;
+  count = 8 - zeros;
+  return (x >> (8 * zeros)) + 0x3030303030303030ULL;
+}
+
+// Any other number, at q; the end.
+char* append_number(char* q, long n);
+
+}  // namespace line_error_detail
+
+inline void LineErrorWriter::report(long line_number, int code) {
+  const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
+  char* q = out_room(HEAD_ROOM + DIGITS_ROOM + TAIL_ROOM + 2);
+  // Whole arrays copied, of sizes known here, and only their sizes kept.
+  std::memcpy(q, head_, HEAD_ROOM);
+  q += head_size_;
+  if (line_number >= 1 && line_number < 100000000) {
+    std::size_t count;
+    std::uint64_t digits =
+        line_error_detail::eight_digits(static_cast<std::uint64_t>(line_number), count);
+    // Byte by byte from the lowest: one 8-byte store where the machine
+    // is little-endian.
+    for (int i = 0; i < 8; ++i) q[i] = static_cast<char>(digits >> (8 * i));
+    q += count;
+  } else {
+    q = line_error_detail::append_number(q, line_number);
+  }
+  std::memcpy(q, tail.text, TAIL_ROOM);
+  q += tail.size;
+  out_line_end(q);
+}

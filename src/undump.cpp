@@ -42,7 +42,7 @@ void reject(ReadState& state, const char* line, const char* fault, int code) {
   state.sink.line_rejected({state.line_number, line, fault, code});
 }
 
-void handle_conversion_line(ReadState& state, const char* line, const char* s) {
+RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState& state, const char* line, const char* s) {
   if (state.conversion_ignored && !state.options.measure_past_limit) return;
   const char* fault = s;
   int size = parse_conversion_line(state.table, s, &fault);
