@@ -170,11 +170,13 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
     SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
     ASSERT_EQ(0, run.signal) << "the program crashed";
     std::string table = read_file(dir.path("old.bnt"));
-    // The loader gave up before the program ran, mapping a library or, at a
-    // limit a little higher, making the first thread's storage: which
-    // limits these are moves with the size of the program.
-    if (run.status == 127 && (run.err.find("error while loading shared libraries") != std::string::npos ||
-                              run.err.find("cannot allocate TLS data structures") != std::string::npos)) {
+    // The loader gave up before the program ran, mapping a library, making
+    // the first thread's storage or taking memory of its own: which limits
+    // these are moves with the size of the program and its libraries.
+    auto loader_said = [&run](const char* what) { return run.err.find(what) != std::string::npos; };
+    if (run.status == 127 && (loader_said("error while loading shared libraries") ||
+                              loader_said("cannot allocate TLS data structures") ||
+                              loader_said("out of memory"))) {
       EXPECT_EQ(OLD_TABLE, table);
       continue;
     }
