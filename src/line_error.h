@@ -28,11 +28,12 @@ void report_line_error(long line_number, int code);
 
 // The same lines for a run of them, which may be millions long: the text
 // before the number and the text after it, with its message, are made once
-// for each code, and the number's digits are worked out in a register (a
-// number kept as digits in memory and counted up there would be read back as
-// a whole right after a one-byte store, which the processor cannot forward
-// and waits for). Inline: an undump of a long text may make a call for each
-// of its lines.
+// for each code. The number's digits are kept as one 8-byte word, counted up
+// from the last line's where its last digit allows and worked out again
+// (eight at a time, in a register) where it does not: digits kept byte by
+// byte and counted up in memory would be read back as a whole right after a
+// one-byte store, which the processor cannot forward and waits for. Inline:
+// an undump of a long text may report each of its lines.
 class LineErrorWriter {
  public:
   LineErrorWriter();
@@ -49,6 +50,11 @@ class LineErrorWriter {
 
   char head_[HEAD_ROOM] = {};
   std::size_t head_size_;
+  // The last number reported below 100,000,000, its digits in memory order
+  // and their count; 0 digits when there is none.
+  long last_number_ = 0;
+  std::uint64_t digits_ = 0;
+  std::size_t digit_count_ = 0;
   Tail tails_[9];  // ERR_NO_MEMORY .. ERR_TABLE_TOO_LARGE, then the unknown one
 };
 
@@ -85,14 +91,24 @@ inline void LineErrorWriter::report(long line_number, int code) {
   // Whole arrays copied, of sizes known here, and only their sizes kept.
   std::memcpy(q, head_, HEAD_ROOM);
   q += head_size_;
-  if (line_number >= 1 && line_number < 100000000) {
-    std::size_t count;
-    std::uint64_t digits =
-        line_error_detail::eight_digits(static_cast<std::uint64_t>(line_number), count);
+  // The byte of the last digit, and whether it can be counted up.
+  const unsigned last_digit_at = 8 * static_cast<unsigned>(digit_count_ - 1);
+  if (digit_count_ != 0 && line_number == last_number_ + 1 &&
+      ((digits_ >> last_digit_at) & 0xFF) != '9') {
+    digits_ += std::uint64_t{1} << last_digit_at;
+    last_number_ = line_number;
+  } else if (line_number >= 1 && line_number < 100000000) {
+    digits_ = line_error_detail::eight_digits(static_cast<std::uint64_t>(line_number), digit_count_);
+    last_number_ = line_number;
+  } else {
+    digit_count_ = 0;
+  }
+  if (digit_count_ != 0) {
     // Byte by byte from the lowest: one 8-byte store where the machine
-    // is little-endian.
+    // is little-endian (from a copy, which no store through q can change).
+    const std::uint64_t digits = digits_;
     for (int i = 0; i < 8; ++i) q[i] = static_cast<char>(digits >> (8 * i));
-    q += count;
+    q += digit_count_;
   } else {
     q = line_error_detail::append_number(q, line_number);
   }
