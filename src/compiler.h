@@ -2,7 +2,8 @@
 // vector code is built (SSE2 with GCC or Clang, the x86-64 baseline; the
 // portable code elsewhere, or everywhere with RKCONV_NO_SIMD, which the
 // RKCONV_PORTABLE build option sets to test it), and inlining forced where a
-// loop over millions of lines or entries would otherwise make a call each.
+// loop over millions of lines or entries would otherwise make a call each
+// (or kept out of such a loop, for what it rarely does).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,11 @@
 #if defined(__GNUC__)
 #define RKCONV_ALWAYS_INLINE inline __attribute__((always_inline))
 #define RKCONV_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define RKCONV_NOINLINE __attribute__((noinline))
 #else
 #define RKCONV_ALWAYS_INLINE inline
 #define RKCONV_ALWAYS_INLINE_LAMBDA
+#define RKCONV_NOINLINE
 #endif
 
 // The index of the lowest bit set in x, which must not be 0.

@@ -4,8 +4,8 @@
 // the edges of the fast path (strings of 15 to 17 bytes, runs of lead bytes
 // of every length at a candidate's end, an escaped byte at every position,
 // line feeds, slack bytes, lengths that run past the record), must come out
-// the same from append_entry_line_fast (or be left to the exact way) and
-// from append_entry_line_in_room.
+// the same from append_entry_line_fast and append_entry_line_plain (or be
+// left to the exact way) and from append_entry_line_in_room.
 #include "text_form_fast.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,7 @@ std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
 TEST(FastEntryLine, SameBytesAsTheExactWriter) {
   RecordMaker maker(20240613);
   int fast = 0;
+  int plain = 0;
   for (int round = 0; round < 200000; ++round) {
     bool sound = false;
     std::string rec = maker.record(sound);
@@ -118,17 +119,25 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::vector<char> room(entry_line_room(rec.size()), '\x5a');
     RecordFields fields;
     SCOPED_TRACE(as_hex(rec));
-    if (char* end = append_entry_line_fast(room.data(), r, rec.size(), fields)) {
+    std::uint8_t conv_attr = 0;
+    if (char* end = append_entry_line_fast(room.data(), r, rec.size(), conv_attr)) {
       ++fast;
       RecordFields checked;
       ASSERT_TRUE(check_record(r, rec.size(), checked));
-      EXPECT_EQ(checked.roma_length, fields.roma_length);
-      EXPECT_EQ(checked.conv_attr, fields.conv_attr);
-      EXPECT_EQ(checked.candidate_count, fields.candidate_count);
+      EXPECT_EQ(checked.conv_attr, conv_attr);
       std::string line(room.data(), end);
       ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(line));
       ASSERT_EQ(std::string::npos, line.find('\n'));
       ASSERT_LE(line.size() + 2 + 32, room.size());
+    }
+    // The plain writer takes fewer records, and no others.
+    std::vector<char> plain_room(entry_line_room(rec.size()), '\x5a');
+    if (char* end = append_entry_line_plain(plain_room.data(), r, rec.size(), conv_attr)) {
+      ++plain;
+      RecordFields checked;
+      ASSERT_TRUE(check_record(r, rec.size(), checked));
+      EXPECT_EQ(checked.conv_attr, conv_attr);
+      ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(std::string(plain_room.data(), end)));
     }
     if (!sound) continue;
     ASSERT_TRUE(check_record(r, rec.size(), fields));
@@ -142,6 +151,7 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
 #if defined(RKCONV_SSE2)
   // The fast path must carry most records, or it tests nothing.
   EXPECT_GT(fast, 40000);
+  EXPECT_GT(plain, 20000);
 #endif
 }
 
