@@ -98,6 +98,17 @@ class EntryPrinter {
   std::unique_ptr<char[]> line_;
 };
 
+// The [Conversion] section's lines. A function of its own, so that the loop
+// over millions of entries has the registers to itself.
+RKCONV_NOINLINE Section print_entries(TableReader& reader, std::uint16_t table_offset,
+                                      EntryPrinter& printer) {
+  return walk_records(
+      reader, table_offset,
+      [&printer](const std::uint8_t* record, std::size_t size) RKCONV_ALWAYS_INLINE_LAMBDA {
+        return printer.entry(record, size);
+      });
+}
+
 int dump(const Options& options) {
   const char* bntfile = options.bntfile;
   int fd = open_for_reading(bntfile);
@@ -127,11 +138,7 @@ int dump(const Options& options) {
   print_comment_block(options);
   printer.print_attribute_section(header);
   out_printf("\n%s\n", SECTION_CONVERSION);
-  Section result = walk_records(
-      reader, header.table_offset,
-      [&printer](const std::uint8_t* record, std::size_t size) RKCONV_ALWAYS_INLINE_LAMBDA {
-        return printer.entry(record, size);
-      });
+  Section result = print_entries(reader, header.table_offset, printer);
   close_file(fd);
   switch (result) {
     case Section::EndOfFile: {

@@ -14,8 +14,9 @@ enum class Read { Ok, Short, Failed };
 
 // Every record the reader hands out is followed by at least this many bytes
 // that may be read (their values mean nothing), so that a scan may load 16
-// or 32 bytes at a time near a record's end.
-constexpr std::size_t RECORD_SLACK = 32;
+// or 32 bytes at a time near a record's end, or a string that may not be
+// there at all (the dumper reads a second candidate whatever the count).
+constexpr std::size_t RECORD_SLACK = 64;
 
 // Reads the table file forward in large blocks: a large table has millions of
 // small records, and a library call for each would cost more than the dump.
@@ -141,17 +142,19 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
       // The records that lie whole in the block.
       const std::uint8_t* p = reader.unread();
       const std::uint8_t* const end = reader.block_end();
-      while (left > 0 && end - p >= 2) {
+      while (end - p >= 2) {
         std::size_t entry_length = read_le16(p);
         if (static_cast<std::size_t>(end - p) < entry_length) break;
         if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
+        // The next record's place is all the loop keeps across the visit.
+        const std::uint8_t* following = p + entry_length;
         Visit next = visit(p + 2, entry_length - 2);
-        p += entry_length;
-        --left;
+        p = following;
         if (next != Visit::Next) {
           reader.skip(p);
           return next == Visit::Stop ? Section::Done : Section::Corrupt;
         }
+        if (--left == 0) break;
       }
       reader.skip(p);
       if (left == 0) break;

@@ -173,12 +173,73 @@ inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t
 // when it holds a line feed, which the caller's line cannot take.
 char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
 
-// Both fast writers: with escapes, every string the exact way where it needs
-// that; without, null for any string that needs more than a copy, so that
-// the loop holds no call and no escaping code, and keeps its registers.
-template <bool ESCAPES>
-RKCONV_ALWAYS_INLINE char* entry_line(char* q, const std::uint8_t* rec, std::size_t size,
-                                      std::uint8_t& conv_attr) {
+// A candidate of plain_candidate_at: its length, and whether it needs more
+// than a copy (or more than 16 bytes), as a non-zero word.
+struct PlainCandidate {
+  std::size_t length;
+  unsigned special;
+};
+
+// Writes a blank and the candidate whose length byte is at rec[pos] (pos at
+// most 33 past the record's size) as it stands, whatever the record holds
+// there.
+inline PlainCandidate plain_candidate_at(char* q, const std::uint8_t* rec, std::size_t pos) {
+  const std::size_t k = rec[pos];
+  *q = ' ';
+  __m128i v = load16(rec + pos + 1);
+  store16(q + 1, v);
+  return {k, candidate_special(v, k) | (static_cast<unsigned>(k - 1) >> 4)};
+}
+
+}  // namespace text_form_detail
+
+RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* rec,
+                                                    std::size_t size, std::uint8_t& conv_attr) {
+  using namespace text_form_detail;
+  const std::size_t r = rec[0];
+  if (r - 1 >= 16 || r + 5 > size) return nullptr;
+  const unsigned n = read_le16(rec + r + 3);
+  const std::uint8_t attr = rec[r + 2];
+
+  __m128i roma = load16(rec + 1);
+  store16(q, roma);
+  if (first_bytes_at_top(special16(roma), r) != 0) return nullptr;
+  q += r;
+  const AttrText* text = attr_texts.of + attr;
+  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  q += text->size;
+
+  // Most entries have one or two candidates, in no order a branch could
+  // learn: the second is written whatever the count, from where the first
+  // would end if it were at most 31 bytes long (so that its bytes lie at
+  // worst in the slack, and what is written stays in the room; a longer one
+  // is no plain candidate), and the count only picks how much of it counts.
+  if (n == 0) return nullptr;
+  std::size_t pos = r + 5;
+  PlainCandidate first = plain_candidate_at(q, rec, pos);
+  q += (first.length & 31) + 1;
+  pos += (first.length & 31) + 2;
+  PlainCandidate second = plain_candidate_at(q, rec, pos);
+  const std::size_t two = n >= 2 ? ~std::size_t{0} : 0;
+  unsigned special = first.special | (second.special & static_cast<unsigned>(two));
+  q += two & (second.length + 1);
+  pos += two & (second.length + 2);
+  for (unsigned i = 2; i < n; ++i) {
+    if (pos >= size) return nullptr;
+    PlainCandidate next = plain_candidate_at(q, rec, pos);
+    special |= next.special;
+    q += next.length + 1;
+    pos += next.length + 2;
+  }
+  // The last candidate ends inside the record: the record is sound.
+  if ((special != 0) | (pos > size)) return nullptr;
+  conv_attr = attr;
+  return q;
+}
+
+RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* rec,
+                                                   std::size_t size, std::uint8_t& conv_attr) {
+  using namespace text_form_detail;
   const std::size_t r = rec[0];
   if (r - 1 >= 16 || r + 5 > size) return nullptr;
   unsigned n = read_le16(rec + r + 3);
@@ -189,13 +250,12 @@ RKCONV_ALWAYS_INLINE char* entry_line(char* q, const std::uint8_t* rec, std::siz
   if (first_bytes_at_top(special16(roma), r) == 0) {
     q += r;
   } else {
-    if (!ESCAPES) return nullptr;
     q = short_roma_escaped(q, rec + 1, r, roma);
     if (q == nullptr) return nullptr;
   }
-  const AttrText& text = attr_texts.of[attr];
-  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(&text)));
-  q += text.size;
+  const AttrText* text = attr_texts.of + attr;
+  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  q += text->size;
 
   std::size_t pos = r + 5;
   for (; n != 0; --n) {
@@ -209,15 +269,10 @@ RKCONV_ALWAYS_INLINE char* entry_line(char* q, const std::uint8_t* rec, std::siz
     if (k - 1 < 16) {
       __m128i v = load16(c);
       store16(q, v);
-      if (candidate_special(v, k) == 0) {
-        q += k;
-        continue;
-      }
-      if (!ESCAPES) return nullptr;
-      q = short_candidate_escaped(q, c, k, v);
+      q = candidate_special(v, k) == 0 ? q + k : short_candidate_escaped(q, c, k, v);
     } else {
       // The exact way reads the whole candidate: it must lie in the record.
-      if (!ESCAPES || pos > size) return nullptr;
+      if (pos > size) return nullptr;
       q = exact_candidate(q, c, k);
     }
     if (q == nullptr) return nullptr;
@@ -226,18 +281,6 @@ RKCONV_ALWAYS_INLINE char* entry_line(char* q, const std::uint8_t* rec, std::siz
   if (pos > size) return nullptr;
   conv_attr = attr;
   return q;
-}
-
-}  // namespace text_form_detail
-
-RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* record,
-                                                    std::size_t size, std::uint8_t& conv_attr) {
-  return text_form_detail::entry_line<false>(q, record, size, conv_attr);
-}
-
-inline char* append_entry_line_fast(char* q, const std::uint8_t* record, std::size_t size,
-                                    std::uint8_t& conv_attr) {
-  return text_form_detail::entry_line<true>(q, record, size, conv_attr);
 }
 
 #else

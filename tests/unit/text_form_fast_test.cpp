@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -99,6 +101,25 @@ class RecordMaker {
   std::mt19937 rng_;
 };
 
+// The room a writer is given, and bytes past it that no writer may touch,
+// whether it takes the record or leaves it to the exact way.
+class Room {
+ public:
+  explicit Room(std::size_t size) : size_(size), bytes_(size + GUARD, '\x5a') {
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(size), bytes_.end(), '\xa5');
+  }
+  char* data() { return bytes_.data(); }
+  bool guard_intact() const {
+    return std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(size_), bytes_.end(),
+                       [](char c) { return c == '\xa5'; });
+  }
+
+ private:
+  static constexpr std::size_t GUARD = 512;
+  std::size_t size_;
+  std::vector<char> bytes_;
+};
+
 std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
   std::vector<char> out(ENTRY_LINE_ROOM);
   char* end = append_entry_line(out.data(), rec, f);
@@ -116,7 +137,7 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::vector<std::uint8_t> held(rec.begin(), rec.end());
     held.resize(rec.size() + RECORD_SLACK, 0xCC);
     const std::uint8_t* r = held.data();
-    std::vector<char> room(entry_line_room(rec.size()), '\x5a');
+    Room room(entry_line_room(rec.size()));
     RecordFields fields;
     SCOPED_TRACE(as_hex(rec));
     std::uint8_t conv_attr = 0;
@@ -128,10 +149,11 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
       std::string line(room.data(), end);
       ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(line));
       ASSERT_EQ(std::string::npos, line.find('\n'));
-      ASSERT_LE(line.size() + 2 + 32, room.size());
+      ASSERT_LE(line.size() + 2 + 32, entry_line_room(rec.size()));
     }
+    ASSERT_TRUE(room.guard_intact());
     // The plain writer takes fewer records, and no others.
-    std::vector<char> plain_room(entry_line_room(rec.size()), '\x5a');
+    Room plain_room(entry_line_room(rec.size()));
     if (char* end = append_entry_line_plain(plain_room.data(), r, rec.size(), conv_attr)) {
       ++plain;
       RecordFields checked;
@@ -139,6 +161,7 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
       EXPECT_EQ(checked.conv_attr, conv_attr);
       ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(std::string(plain_room.data(), end)));
     }
+    ASSERT_TRUE(plain_room.guard_intact());
     if (!sound) continue;
     ASSERT_TRUE(check_record(r, rec.size(), fields));
     bool line_feed = false;
@@ -147,6 +170,7 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::string want = exact_line(r, fields);
     ASSERT_EQ(as_hex(want), as_hex(line));
     EXPECT_EQ(want.find('\n') != std::string::npos, line_feed);
+    ASSERT_TRUE(room.guard_intact());
   }
 #if defined(RKCONV_SSE2)
   // The fast path must carry most records, or it tests nothing.
