@@ -23,6 +23,13 @@ void print_comment_block(const Options& options) {
              options.hidden ? "-dx" : "-d", options.bntfile, SECTION_ATTRIBUTE, SECTION_CONVERSION);
 }
 
+// The largest record whose line is built where it goes out: one compare for
+// the loop, where entry_line_room would take two instructions more.
+constexpr std::size_t LARGEST_RECORD_IN_ROOM = (OUT_ROOM_LIMIT - entry_line_room(0)) / 2;
+static_assert(entry_line_room(LARGEST_RECORD_IN_ROOM) <= OUT_ROOM_LIMIT &&
+                  entry_line_room(LARGEST_RECORD_IN_ROOM + 1) > OUT_ROOM_LIMIT,
+              "the room test is entry_line_room's");
+
 // Prints each entry (the hidden ones only under -x) as one line.
 class EntryPrinter {
  public:
@@ -30,7 +37,7 @@ class EntryPrinter {
 
   RKCONV_ALWAYS_INLINE Visit entry(const std::uint8_t* record, std::size_t size) {
     // Most records: built where they go out, and sound.
-    if (entry_line_room(size) <= OUT_ROOM_LIMIT) {
+    if (size <= LARGEST_RECORD_IN_ROOM) {
       std::uint8_t attr;
       if (char* end = append_entry_line_plain(out_room(entry_line_room(size)), record, size, attr)) {
         if ((attr & hidden_attr_) == 0) out_line_end(end);

@@ -140,14 +140,16 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
     int left = static_cast<std::int16_t>(count_word);
     while (left > 0) {
       // The records that lie whole in the block.
+      // The loop keeps the next record's place and the bytes left after it
+      // across the visit, and no end.
       const std::uint8_t* p = reader.unread();
-      const std::uint8_t* const end = reader.block_end();
-      while (end - p >= 2) {
+      std::size_t unread = static_cast<std::size_t>(reader.block_end() - p);
+      while (unread >= 2) {
         std::size_t entry_length = read_le16(p);
-        if (static_cast<std::size_t>(end - p) < entry_length) break;
+        if (unread < entry_length) break;
         if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
-        // The next record's place is all the loop keeps across the visit.
         const std::uint8_t* following = p + entry_length;
+        unread -= entry_length;
         Visit next = visit(p + 2, entry_length - 2);
         p = following;
         if (next != Visit::Next) {
