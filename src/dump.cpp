@@ -37,7 +37,7 @@ class EntryPrinter {
 
   RKCONV_ALWAYS_INLINE Visit entry(const std::uint8_t* record, std::size_t size) {
     // Most records: built where they go out, and sound.
-    if (size <= LARGEST_RECORD_IN_ROOM) {
+    if (FAST_ENTRY_LINES && size <= LARGEST_RECORD_IN_ROOM) {
       std::uint8_t attr;
       if (char* end = append_entry_line_plain(out_room(entry_line_room(size)), record, size, attr)) {
         if ((attr & hidden_attr_) == 0) out_line_end(end);

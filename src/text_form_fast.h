@@ -43,6 +43,13 @@ inline char* append_entry_line_fast(char* q, const std::uint8_t* record, std::si
 // candidate is longer than 16 bytes; append_entry_line_fast takes those.
 inline char* append_entry_line_plain(char* q, const std::uint8_t* record, std::size_t size,
                                      std::uint8_t& conv_attr);
+// False where both are built without vector instructions and give null for
+// every record: the caller may then go the exact way at once.
+#if defined(RKCONV_SSE2)
+constexpr bool FAST_ENTRY_LINES = true;
+#else
+constexpr bool FAST_ENTRY_LINES = false;
+#endif
 
 // Implementation ----------------------------------------------------------------
 
