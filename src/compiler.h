@@ -3,7 +3,7 @@
 // portable code elsewhere, or everywhere with RKCONV_NO_SIMD, which the
 // RKCONV_PORTABLE build option sets to test it), and inlining forced where a
 // loop over millions of lines or entries would otherwise make a call each
-// (or kept out of such a loop, for what it rarely does).
+// (or kept out, where a rare part would weigh on the common one).
 #pragma once
 
 #include <cstdint>
