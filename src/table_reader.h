@@ -14,8 +14,9 @@ enum class Read { Ok, Short, Failed };
 
 // Every record the reader hands out is followed by at least this many bytes
 // that may be read (their values mean nothing), so that a scan may load 16
-// or 32 bytes at a time near a record's end.
-constexpr std::size_t RECORD_SLACK = 32;
+// or 32 bytes at a time near a record's end, or a string that may not be
+// there at all (the dumper reads a second candidate whatever the count).
+constexpr std::size_t RECORD_SLACK = 64;
 
 // Reads the table file forward in large blocks: a large table has millions of
 // small records, and a library call for each would cost more than the dump.
@@ -139,19 +140,23 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
     int left = static_cast<std::int16_t>(count_word);
     while (left > 0) {
       // The records that lie whole in the block.
+      // The loop keeps the next record's place and the bytes left after it
+      // across the visit, and no end.
       const std::uint8_t* p = reader.unread();
-      const std::uint8_t* const end = reader.block_end();
-      while (left > 0 && end - p >= 2) {
+      std::size_t unread = static_cast<std::size_t>(reader.block_end() - p);
+      while (unread >= 2) {
         std::size_t entry_length = read_le16(p);
-        if (static_cast<std::size_t>(end - p) < entry_length) break;
+        if (unread < entry_length) break;
         if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
+        const std::uint8_t* following = p + entry_length;
+        unread -= entry_length;
         Visit next = visit(p + 2, entry_length - 2);
-        p += entry_length;
-        --left;
+        p = following;
         if (next != Visit::Next) {
           reader.skip(p);
           return next == Visit::Stop ? Section::Done : Section::Corrupt;
         }
+        if (--left == 0) break;
       }
       reader.skip(p);
       if (left == 0) break;

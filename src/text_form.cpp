@@ -112,12 +112,16 @@ namespace text_form_detail {
 namespace {
 constexpr AttrTexts make_attr_texts() {
   AttrTexts t{};
-  for (int a = 1; a < 256; ++a) {
+  for (int a = 0; a < 256; ++a) {
     AttrText& x = t.of[a];
+    if (a != 0) {
+      x.text[x.size++] = ' ';
+      x.text[x.size++] = '/';
+      for (const AttributeLetter& l : CONV_ATTR_LETTERS)
+        if (a & l.bit) x.text[x.size++] = l.letter;
+    }
     x.text[x.size++] = ' ';
-    x.text[x.size++] = '/';
-    for (const AttributeLetter& l : CONV_ATTR_LETTERS)
-      if (a & l.bit) x.text[x.size++] = l.letter;
+    x.text[x.size++] = '=';
   }
   return t;
 }
@@ -208,9 +212,6 @@ char* append_entry_line_in_room(char* q, const std::uint8_t* rec, const RecordFi
   const text_form_detail::AttrText& attr = text_form_detail::attr_texts.of[f.conv_attr];
   std::memcpy(q, &attr, sizeof attr);
   q += attr.size;
-  q[0] = ' ';
-  q[1] = '=';
-  q += 2;
   std::size_t pos = f.roma_length + 5;
   for (unsigned i = 0; i < f.candidate_count; ++i) {
     std::size_t k = rec[pos];

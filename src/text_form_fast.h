@@ -14,13 +14,14 @@
 
 namespace text_form_detail {
 
-// " /" and the letters of a conversion attribute byte, nothing for 0: what a
-// dumped line shows of it, taken whole.
+// What a dumped line shows between the roma string and the candidates: " /"
+// and the letters of a conversion attribute byte (none for 0), then " =",
+// taken whole by one 16-byte copy.
 struct AttrText {
-  char text[7];
+  char text[15];
   std::uint8_t size;  // copied along with the text, past its end
 };
-struct AttrTexts {
+struct alignas(16) AttrTexts {
   AttrText of[256];
 };
 extern const AttrTexts attr_texts;
@@ -29,13 +30,26 @@ extern const AttrTexts attr_texts;
 
 // The line of an entry (without its line end), written as append_entry_line
 // writes it, when its record is sound (check_record's test, made on the way),
-// its roma string has 1 to 16 bytes, and the line holds no line feed: the
-// line's end, with fields filled in. Null for any other record, of which
-// nothing is said: the caller checks it and writes its line the exact way.
-// q has entry_line_room(size) bytes and may be written past the line's end;
-// the record is followed by RECORD_SLACK readable bytes.
+// its roma string and each candidate hold 1 to 16 bytes, and the line holds
+// no line feed: the line's end, with conv_attr set to the record's attribute
+// byte. Null for any other record, of which nothing is said: the caller
+// checks it and writes its line the exact way. q has entry_line_room(size)
+// bytes and may be written past the line's end; the record is followed by
+// RECORD_SLACK readable bytes.
 inline char* append_entry_line_fast(char* q, const std::uint8_t* record, std::size_t size,
-                                     RecordFields& fields);
+                                    std::uint8_t& conv_attr);
+// The same for the commonest records alone, inline, for the dumper's loop:
+// null also when a string needs a backslash or holds a byte below 0x21, or a
+// candidate is longer than 16 bytes; append_entry_line_fast takes those.
+inline char* append_entry_line_plain(char* q, const std::uint8_t* record, std::size_t size,
+                                     std::uint8_t& conv_attr);
+// False where both are built without vector instructions and give null for
+// every record: the caller may then go the exact way at once.
+#if defined(RKCONV_SSE2)
+constexpr bool FAST_ENTRY_LINES = true;
+#else
+constexpr bool FAST_ENTRY_LINES = false;
+#endif
 
 // Implementation ----------------------------------------------------------------
 
@@ -45,8 +59,10 @@ namespace text_form_detail {
 inline __m128i load16(const std::uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
+inline void store16(char* q, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v); }
 
-// Bit i set when byte i is below 0x21, ';' or a backslash.
+// Bit i set when byte i is below 0x21, ';' or a backslash: a superset of the
+// bytes that may need a backslash or end the line.
 inline unsigned special16(__m128i v) {
   __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
   __m128i semicolon = _mm_cmpeq_epi8(v, _mm_set1_epi8(';'));
@@ -55,31 +71,33 @@ inline unsigned special16(__m128i v) {
       _mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(semicolon, backslash))));
 }
 
-// Bit i set when byte i is a lead byte, 0x81 to 0x9F or 0xE0 to 0xFC: each
-// range moved to the bottom of the signed bytes and compared once.
+// Bit i set when byte i is a lead byte, 0x81 to 0x9F or 0xE0 to 0xFC. Bit 5
+// flipped, the two ranges make one, 0xA1 to 0xDC, which moved to the bottom
+// of the signed bytes is a single comparison.
 inline unsigned lead16(__m128i v) {
-  __m128i first = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 0x1F), _mm_add_epi8(v, _mm_set1_epi8(-1)));
-  __m128i second =
-      _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 0x1D), _mm_add_epi8(v, _mm_set1_epi8(-0x60)));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(first, second)));
+  __m128i moved = _mm_add_epi8(_mm_xor_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8(-0x21));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-128 + 0xDC - 0xA1 + 1), moved)));
 }
 
-// The candidate of k bytes (1 to 16) at c, copied to q. special is non-zero
-// when it needs the exact rule: a byte below 0x21, ';' or a backslash, or a
-// lone lead byte at its end, which gets a backslash. The last byte is such
-// one when the run of lead bytes it ends is odd: the bytes before a run of
-// lead bytes end a character, whatever they are, and within the run the
-// bytes pair up from its start. Rare as that is, the test only decides
-// whether the candidate goes the exact way; the next candidate's store need
-// not wait for it.
-inline void short_candidate(char* q, const std::uint8_t* c, std::size_t k, unsigned& special) {
-  __m128i v = load16(c);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), v);
-  unsigned in = (1u << k) - 1;
-  unsigned not_lead = ~lead16(v) & in;
-  // The highest byte that is no lead byte, counted from 1; 0 for none.
-  unsigned after = 31 - static_cast<unsigned>(__builtin_clz((not_lead << 1) | 1));
-  special = (special16(v) & in) | ((static_cast<unsigned>(k) - after) & 1);
+// The bits of the first n (1 to 16) bytes of a 16-bit mask, moved to the top
+// of the word: byte n - 1 at bit 31, the bytes past n gone. One shift, where
+// a mask of the first n bits takes three instructions.
+inline unsigned first_bytes_at_top(unsigned mask, std::size_t n) {
+  return mask << ((0u - static_cast<unsigned>(n)) & 31);
+}
+
+// Non-zero when the candidate of k bytes (1 to 16) in v needs the exact
+// rule: a byte below 0x21, ';' or a backslash, or a lone lead byte at its
+// end, which gets a backslash. The last byte is such one when the run of
+// lead bytes it ends is odd: the bytes before a run of lead bytes end a
+// character, whatever they are, and within the run the bytes pair up from
+// its start. With the run at the top of the word, its length is the count
+// of leading ones; the word's low 16 bits are clear, so it ends.
+inline unsigned candidate_special(__m128i v, std::size_t k) {
+  unsigned special = first_bytes_at_top(special16(v), k);
+  unsigned lead = first_bytes_at_top(lead16(v), k);
+  return special | (static_cast<unsigned>(__builtin_clz(~lead)) & 1);
 }
 
 // Bit i set when byte i is one the writer escapes: blank, ';' or backslash.
@@ -93,6 +111,21 @@ inline unsigned line_feeds16(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
 }
 
+// Bit i set when byte i is a second byte: it follows a run of lead bytes of
+// odd length (within a run the bytes pair up from its start, so a run of even
+// length ends a character, and so does the byte before a run). Bit i may be
+// past the bytes of lead, by one. A run's first bit added to it carries to
+// the bit after it; the run is odd when that bit's place differs from the
+// first bit's in evenness. Runs starting on even and on odd places are
+// carried separately so that a carry never starts at the wrong bit.
+inline unsigned second_bytes(unsigned lead) {
+  constexpr unsigned EVEN = 0x55555555u;
+  unsigned starts = lead & ~(lead << 1);
+  unsigned after_even_runs = (lead + (starts & EVEN)) & ~lead;
+  unsigned after_odd_runs = (lead + (starts & ~EVEN)) & ~lead;
+  return (after_even_runs & ~EVEN) | (after_odd_runs & EVEN);
+}
+
 // Copies the n bytes at c to q and puts a backslash before each of them
 // whose bit is set in before (bits of the first n): 16 bytes at a time,
 // each store writing up to 16 past its bytes. The end.
@@ -100,58 +133,75 @@ inline char* copy_with_backslashes(char* q, const std::uint8_t* c, std::size_t n
   std::size_t from = 0;
   for (; before != 0; before &= before - 1) {
     std::size_t at = static_cast<std::size_t>(__builtin_ctz(before));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), load16(c + from));
+    store16(q, load16(c + from));
     q += at - from;
     *q++ = '\\';
     from = at;
   }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), load16(c + from));
+  store16(q, load16(c + from));
   return q + (n - from);
 }
 
-// A roma string of 1 to 16 bytes the exact way: a backslash before every
-// escaped byte. Null when it holds a line feed.
-inline char* short_roma_escaped(char* q, const std::uint8_t* roma, std::size_t r) {
-  __m128i v = load16(roma);
-  unsigned in = (1u << r) - 1;
-  if ((line_feeds16(v) & in) != 0) return nullptr;
-  return copy_with_backslashes(q, roma, r, escaped16(v) & in);
+// The n bytes (1 to 16) at c, already copied to q, with a backslash before
+// each byte whose bit is set in before. No branch for none or one backslash,
+// the common cases, whose order follows no pattern: a backslash at byte n,
+// past the string, and the 16 bytes after it, are written either way and do
+// no harm; q and c may be written and read 33 bytes on. The end.
+inline char* insert_backslashes(char* q, const std::uint8_t* c, std::size_t n, unsigned before) {
+  if ((before & (before - 1)) != 0) return copy_with_backslashes(q, c, n, before);
+  std::size_t at = static_cast<std::size_t>(__builtin_ctz(before | (1u << n)));
+  q[at] = '\\';
+  store16(q + at + 1, load16(c + at));
+  return q + n + (before != 0);
 }
 
-// A candidate of 1 to 16 bytes the exact way. A byte starts a character when
-// the run of lead bytes right before it is even (the bytes before a run end
-// a character, within it they pair up); an escaped byte that starts one gets
-// a backslash, and so does a lead byte at the end that starts one. Null
-// when it holds a line feed.
-inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t k) {
-  __m128i v = load16(c);
+// The roma string of r bytes (1 to 16) in v, at roma, already copied to q,
+// the exact way: a backslash before every escaped byte. Null when it holds a
+// line feed.
+inline char* short_roma_escaped(char* q, const std::uint8_t* roma, std::size_t r, __m128i v) {
+  unsigned in = (1u << r) - 1;
+  if ((line_feeds16(v) & in) != 0) return nullptr;
+  return insert_backslashes(q, roma, r, escaped16(v) & in);
+}
+
+// A candidate of k bytes (1 to 16) in v, at c, already copied to q, the exact
+// way: an escaped byte gets a backslash unless it is a second byte, and so
+// does a lead byte at the end that starts a character (its run is odd: the
+// byte after it would be a second byte). Null when it holds a line feed.
+inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t k, __m128i v) {
   unsigned in = (1u << k) - 1;
   if ((line_feeds16(v) & in) != 0) return nullptr;
-  unsigned lead = lead16(v) & in;
-  // Bit j + 1: byte j is no lead byte; bit 0: the boundary before byte 0.
-  unsigned boundaries = ((~lead & in) << 1) | 1;
-  auto starts_character = [boundaries](unsigned at) {
-    unsigned last = 31 - static_cast<unsigned>(__builtin_clz(boundaries & ((2u << at) - 1)));
-    return ((at - last) & 1) == 0;
-  };
-  unsigned before = 0;
-  for (unsigned e = escaped16(v) & in; e != 0; e &= e - 1) {
-    unsigned at = static_cast<unsigned>(__builtin_ctz(e));
-    if (starts_character(at)) before |= 1u << at;
-  }
-  unsigned last = static_cast<unsigned>(k) - 1;
-  if ((lead >> last) & 1 && starts_character(last)) before |= 1u << last;
-  return copy_with_backslashes(q, c, k, before);
+  unsigned second = second_bytes(lead16(v) & in);
+  unsigned before = (escaped16(v) & in & ~second) | (((second >> k) & 1) << (k - 1));
+  return insert_backslashes(q, c, k, before);
 }
 
 // The exact way for a longer candidate that lies inside its record; null
 // when it holds a line feed, which the caller's line cannot take.
 char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
 
+// A candidate of plain_candidate_at: its length, and whether it needs more
+// than a copy (or more than 16 bytes), as a non-zero word.
+struct PlainCandidate {
+  std::size_t length;
+  unsigned special;
+};
+
+// Writes a blank and the candidate whose length byte is at rec[pos] (pos at
+// most 33 past the record's size) as it stands, whatever the record holds
+// there.
+inline PlainCandidate plain_candidate_at(char* q, const std::uint8_t* rec, std::size_t pos) {
+  const std::size_t k = rec[pos];
+  *q = ' ';
+  __m128i v = load16(rec + pos + 1);
+  store16(q + 1, v);
+  return {k, candidate_special(v, k) | (static_cast<unsigned>(k - 1) >> 4)};
+}
+
 }  // namespace text_form_detail
 
-RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* rec,
-                                                   std::size_t size, RecordFields& fields) {
+RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* rec,
+                                                    std::size_t size, std::uint8_t& conv_attr) {
   using namespace text_form_detail;
   const std::size_t r = rec[0];
   if (r - 1 >= 16 || r + 5 > size) return nullptr;
@@ -159,37 +209,74 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   const std::uint8_t attr = rec[r + 2];
 
   __m128i roma = load16(rec + 1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(q), roma);
-  if ((special16(roma) & ((1u << r) - 1)) == 0) {
+  store16(q, roma);
+  if (first_bytes_at_top(special16(roma), r) != 0) return nullptr;
+  q += r;
+  const AttrText* text = attr_texts.of + attr;
+  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  q += text->size;
+
+  // Most entries have one or two candidates, in no order a branch could
+  // learn: the second is written whatever the count, from where the first
+  // would end if it were at most 31 bytes long (so that its bytes lie at
+  // worst in the slack, and what is written stays in the room; a longer one
+  // is no plain candidate), and the count only picks how much of it counts.
+  if (n == 0) return nullptr;
+  std::size_t pos = r + 5;
+  PlainCandidate first = plain_candidate_at(q, rec, pos);
+  q += (first.length & 31) + 1;
+  pos += (first.length & 31) + 2;
+  PlainCandidate second = plain_candidate_at(q, rec, pos);
+  const std::size_t two = n >= 2 ? ~std::size_t{0} : 0;
+  unsigned special = first.special | (second.special & static_cast<unsigned>(two));
+  q += two & (second.length + 1);
+  pos += two & (second.length + 2);
+  for (unsigned i = 2; i < n; ++i) {
+    if (pos >= size) return nullptr;
+    PlainCandidate next = plain_candidate_at(q, rec, pos);
+    special |= next.special;
+    q += next.length + 1;
+    pos += next.length + 2;
+  }
+  // The last candidate ends inside the record: the record is sound.
+  if ((special != 0) | (pos > size)) return nullptr;
+  conv_attr = attr;
+  return q;
+}
+
+RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* rec,
+                                                   std::size_t size, std::uint8_t& conv_attr) {
+  using namespace text_form_detail;
+  const std::size_t r = rec[0];
+  if (r - 1 >= 16 || r + 5 > size) return nullptr;
+  unsigned n = read_le16(rec + r + 3);
+  const std::uint8_t attr = rec[r + 2];
+
+  __m128i roma = load16(rec + 1);
+  store16(q, roma);
+  if (first_bytes_at_top(special16(roma), r) == 0) {
     q += r;
   } else {
-    q = short_roma_escaped(q, rec + 1, r);
+    q = short_roma_escaped(q, rec + 1, r, roma);
     if (q == nullptr) return nullptr;
   }
-  const AttrText& text = attr_texts.of[attr];
-  std::memcpy(q, &text, sizeof text);
-  q += text.size;
-  q[0] = ' ';
-  q[1] = '=';
-  q += 2;
+  const AttrText* text = attr_texts.of + attr;
+  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  q += text->size;
 
   std::size_t pos = r + 5;
-  for (unsigned i = 0; i < n; ++i) {
+  for (; n != 0; --n) {
     // Each candidate's length byte lies inside the record, so the 16 bytes
-    // read after it lie at worst in the slack.
+    // read after it (and the 16 after those) lie at worst in the slack.
     if (pos >= size) return nullptr;
     const std::size_t k = rec[pos];
     const std::uint8_t* c = rec + pos + 1;
     pos += k + 2;
     *q++ = ' ';
     if (k - 1 < 16) {
-      unsigned special;
-      short_candidate(q, c, k, special);
-      if (special == 0) {
-        q += k;
-        continue;
-      }
-      q = short_candidate_escaped(q, c, k);
+      __m128i v = load16(c);
+      store16(q, v);
+      q = candidate_special(v, k) == 0 ? q + k : short_candidate_escaped(q, c, k, v);
     } else {
       // The exact way reads the whole candidate: it must lie in the record.
       if (pos > size) return nullptr;
@@ -199,15 +286,16 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   }
   // The last candidate ends inside the record too: the record is sound.
   if (pos > size) return nullptr;
-  fields.roma_length = r;
-  fields.conv_attr = attr;
-  fields.candidate_count = n;
+  conv_attr = attr;
   return q;
 }
 
 #else
 
-inline char* append_entry_line_fast(char*, const std::uint8_t*, std::size_t, RecordFields&) {
+inline char* append_entry_line_plain(char*, const std::uint8_t*, std::size_t, std::uint8_t&) {
+  return nullptr;
+}
+inline char* append_entry_line_fast(char*, const std::uint8_t*, std::size_t, std::uint8_t&) {
   return nullptr;
 }
 

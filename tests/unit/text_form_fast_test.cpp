@@ -4,12 +4,14 @@
 // the edges of the fast path (strings of 15 to 17 bytes, runs of lead bytes
 // of every length at a candidate's end, an escaped byte at every position,
 // line feeds, slack bytes, lengths that run past the record), must come out
-// the same from append_entry_line_fast (or be left to the exact way) and
-// from append_entry_line_in_room.
+// the same from append_entry_line_fast and append_entry_line_plain (or be
+// left to the exact way) and from append_entry_line_in_room.
 #include "text_form_fast.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -99,6 +101,25 @@ class RecordMaker {
   std::mt19937 rng_;
 };
 
+// The room a writer is given, and bytes past it that no writer may touch,
+// whether it takes the record or leaves it to the exact way.
+class Room {
+ public:
+  explicit Room(std::size_t size) : size_(size), bytes_(size + GUARD, '\x5a') {
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(size), bytes_.end(), '\xa5');
+  }
+  char* data() { return bytes_.data(); }
+  bool guard_intact() const {
+    return std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(size_), bytes_.end(),
+                       [](char c) { return c == '\xa5'; });
+  }
+
+ private:
+  static constexpr std::size_t GUARD = 512;
+  std::size_t size_;
+  std::vector<char> bytes_;
+};
+
 std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
   std::vector<char> out(ENTRY_LINE_ROOM);
   char* end = append_entry_line(out.data(), rec, f);
@@ -108,6 +129,7 @@ std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
 TEST(FastEntryLine, SameBytesAsTheExactWriter) {
   RecordMaker maker(20240613);
   int fast = 0;
+  int plain = 0;
   for (int round = 0; round < 200000; ++round) {
     bool sound = false;
     std::string rec = maker.record(sound);
@@ -115,21 +137,31 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::vector<std::uint8_t> held(rec.begin(), rec.end());
     held.resize(rec.size() + RECORD_SLACK, 0xCC);
     const std::uint8_t* r = held.data();
-    std::vector<char> room(entry_line_room(rec.size()), '\x5a');
+    Room room(entry_line_room(rec.size()));
     RecordFields fields;
     SCOPED_TRACE(as_hex(rec));
-    if (char* end = append_entry_line_fast(room.data(), r, rec.size(), fields)) {
+    std::uint8_t conv_attr = 0;
+    if (char* end = append_entry_line_fast(room.data(), r, rec.size(), conv_attr)) {
       ++fast;
       RecordFields checked;
       ASSERT_TRUE(check_record(r, rec.size(), checked));
-      EXPECT_EQ(checked.roma_length, fields.roma_length);
-      EXPECT_EQ(checked.conv_attr, fields.conv_attr);
-      EXPECT_EQ(checked.candidate_count, fields.candidate_count);
+      EXPECT_EQ(checked.conv_attr, conv_attr);
       std::string line(room.data(), end);
       ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(line));
       ASSERT_EQ(std::string::npos, line.find('\n'));
-      ASSERT_LE(line.size() + 2 + 32, room.size());
+      ASSERT_LE(line.size() + 2 + 32, entry_line_room(rec.size()));
     }
+    ASSERT_TRUE(room.guard_intact());
+    // The plain writer takes fewer records, and no others.
+    Room plain_room(entry_line_room(rec.size()));
+    if (char* end = append_entry_line_plain(plain_room.data(), r, rec.size(), conv_attr)) {
+      ++plain;
+      RecordFields checked;
+      ASSERT_TRUE(check_record(r, rec.size(), checked));
+      EXPECT_EQ(checked.conv_attr, conv_attr);
+      ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(std::string(plain_room.data(), end)));
+    }
+    ASSERT_TRUE(plain_room.guard_intact());
     if (!sound) continue;
     ASSERT_TRUE(check_record(r, rec.size(), fields));
     bool line_feed = false;
@@ -138,10 +170,12 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::string want = exact_line(r, fields);
     ASSERT_EQ(as_hex(want), as_hex(line));
     EXPECT_EQ(want.find('\n') != std::string::npos, line_feed);
+    ASSERT_TRUE(room.guard_intact());
   }
 #if defined(RKCONV_SSE2)
   // The fast path must carry most records, or it tests nothing.
   EXPECT_GT(fast, 40000);
+  EXPECT_GT(plain, 20000);
 #endif
 }
 
