@@ -160,7 +160,6 @@ inline bool copy_plain(char* q, const std::uint8_t* p, std::size_t length) {
   }
   return any == 0;
 }
-#endif
 
 // True when the last of length bytes is a lead byte that starts a
 // character, so that nothing follows to pair it with. The bytes before a run
@@ -173,6 +172,7 @@ inline bool ends_in_lone_lead(const std::uint8_t* p, std::size_t length) {
   while (start > 0 && byte_classes.of[p[start - 1]] == BYTE_LEAD) --start;
   return ((length - start) & 1) != 0;
 }
+#endif
 
 inline bool has_line_feed(const std::uint8_t* p, std::size_t length) {
   return length != 0 && std::memchr(p, '\n', length) != nullptr;
