@@ -1,7 +1,6 @@
 // build.cpp - build and check: a text through check_text, its diagnostics on
 // standard error, and for build the table written only when there was no
 // error (or, with --keep-going, from the lines without one).
-#include <new>
 #include <string>
 #include <vector>
 
@@ -78,22 +77,12 @@ int check(const Arguments& arguments, Reporter& reporter) {
   return status;
 }
 
-template <class Run>
-int guarded(Run run, Reporter& reporter) {
-  try {
-    return run();
-  } catch (const std::bad_alloc&) {
-    reporter.say(RKT_ERR_NO_MEMORY);
-    return 1;
-  }
-}
-
 }  // namespace
 
 int build_command(const Arguments& arguments, Reporter& reporter) {
-  return guarded([&] { return build(arguments, reporter); }, reporter);
+  return build(arguments, reporter);
 }
 
 int check_command(const Arguments& arguments, Reporter& reporter) {
-  return guarded([&] { return check(arguments, reporter); }, reporter);
+  return check(arguments, reporter);
 }

@@ -12,7 +12,7 @@ bool input_read(const InputFile& in, const char* name, Reporter& reporter) {
     case INPUT_OK: return true;
     case INPUT_CANNOT_OPEN: reporter.say(RKT_ERR_OPEN, shown.c_str()); break;
     case INPUT_CANNOT_READ: reporter.say(RKT_ERR_READ, shown.c_str()); break;
-    case INPUT_NO_MEMORY: reporter.say(RKT_ERR_NO_MEMORY); break;
+    case INPUT_NO_MEMORY: reporter.say_as_is(RKT_ERR_NO_MEMORY); break;
   }
   return false;
 }

@@ -1,7 +1,8 @@
 // commands.h - rktab's five commands. Each reads its files, writes its
 // output (standard output or the file of -o, put in place only once
 // complete) and says what there is to say on standard error through the
-// reporter; it returns the exit status, 0 or 1. Only main ends the process.
+// reporter; it returns the exit status, 0 or 1, or throws std::bad_alloc
+// when memory runs out (main says so). Only main ends the process.
 #pragma once
 
 #include "rktab/arguments.h"

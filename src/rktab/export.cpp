@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -198,11 +197,4 @@ int export_table(const Arguments& arguments, Reporter& reporter) {
 
 }  // namespace
 
-int export_command(const Arguments& arguments, Reporter& reporter) {
-  try {
-    return export_table(arguments, reporter);
-  } catch (const std::bad_alloc&) {
-    reporter.say(RKT_ERR_NO_MEMORY);
-    return 1;
-  }
-}
+int export_command(const Arguments& arguments, Reporter& reporter) { return export_table(arguments, reporter); }

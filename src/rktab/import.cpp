@@ -183,11 +183,4 @@ int import(const Arguments& arguments, Reporter& reporter) {
 
 }  // namespace
 
-int import_command(const Arguments& arguments, Reporter& reporter) {
-  try {
-    return import(arguments, reporter);
-  } catch (const std::bad_alloc&) {
-    reporter.say(RKT_ERR_NO_MEMORY);
-    return 1;
-  }
-}
+int import_command(const Arguments& arguments, Reporter& reporter) { return import(arguments, reporter); }

@@ -1,5 +1,7 @@
 // main.cpp - rktab's main(): parse the command line, run one command, end
 // with its status. Only main ends the process.
+#include <new>
+
 #include "memory_reserve.h"
 #include "platform.h"
 #include "rktab/arguments.h"
@@ -11,13 +13,19 @@ namespace {
 
 constexpr int STATUS_USAGE = 2;
 
+// Memory that runs out inside a command ends it here, for all five: what it
+// was writing is abandoned on the way out, and no output is put in place.
 int run(const Arguments& arguments, Reporter& reporter) {
-  switch (arguments.command) {
-    case COMMAND_SHOW: return show_command(arguments, reporter);
-    case COMMAND_BUILD: return build_command(arguments, reporter);
-    case COMMAND_CHECK: return check_command(arguments, reporter);
-    case COMMAND_IMPORT: return import_command(arguments, reporter);
-    case COMMAND_EXPORT: return export_command(arguments, reporter);
+  try {
+    switch (arguments.command) {
+      case COMMAND_SHOW: return show_command(arguments, reporter);
+      case COMMAND_BUILD: return build_command(arguments, reporter);
+      case COMMAND_CHECK: return check_command(arguments, reporter);
+      case COMMAND_IMPORT: return import_command(arguments, reporter);
+      case COMMAND_EXPORT: return export_command(arguments, reporter);
+    }
+  } catch (const std::bad_alloc&) {
+    reporter.say_as_is(RKT_ERR_NO_MEMORY);
   }
   return 1;
 }
@@ -30,7 +38,7 @@ int main(int argc, char** argv) {
   use_binary_stdin();
   Reporter reporter(system_language());
   if (!reserve_memory_for_errors()) {
-    reporter.say(RKT_ERR_NO_MEMORY);
+    reporter.say_as_is(RKT_ERR_NO_MEMORY);
     return 1;
   }
   ParsedArguments parsed = parse_arguments(argc, argv);

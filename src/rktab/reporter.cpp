@@ -46,7 +46,7 @@ std::string format_text(const char* format, ...) {
   return out;
 }
 
-void Reporter::write(const std::string& bytes) {
+void Reporter::write(std::string_view bytes) {
   if (capture_ != nullptr)
     *capture_ += bytes;
   else

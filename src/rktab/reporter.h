@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "rktab/language.h"
 
@@ -36,8 +37,11 @@ class Reporter {
   void say(const RktabText& t, Args... args) {
     write(format(t, args...));
   }
+  // A text without conversions, written as it stands: no string is made for
+  // it, so that the message that memory ran out gets out without any.
+  void say_as_is(const RktabText& t) { write(text(t)); }
   // Bytes as they are.
-  void write(const std::string& bytes);
+  void write(std::string_view bytes);
 
  private:
   Language language_;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "format.h"
@@ -134,11 +133,4 @@ int show(const Arguments& arguments, Reporter& reporter) {
 
 }  // namespace
 
-int show_command(const Arguments& arguments, Reporter& reporter) {
-  try {
-    return show(arguments, reporter);
-  } catch (const std::bad_alloc&) {
-    reporter.say(RKT_ERR_NO_MEMORY);
-    return 1;
-  }
-}
+int show_command(const Arguments& arguments, Reporter& reporter) { return show(arguments, reporter); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@
 #include "command_line.h"
 #include "dump.h"
 #include "files.h"
+#include "mode_options.h"
 #include "sanitizers.h"
 #include "messages.h"
 #include "undump.h"
+#ifdef RKTAB_BINARY
+#include "rktab_messages.h"
+#endif
 
 namespace {
 
@@ -91,11 +96,9 @@ TEST(AllocationFailure, EveryAllocationOfAnUndumpFailsSafely) {
   TempDir dir;
   dir.enter();
   write_file("romaji.txt", undump_text());
-  Options options;
-  options.mode = MODE_UNDUMP;
-  options.verbose = true;  // the INF lines too
-  options.txtfile = "romaji.txt";
-  options.bntfile = "old.bnt";
+  const std::string txt = "romaji.txt";
+  const std::string bnt = "old.bnt";
+  const Options options = undump_options(txt, bnt, false, true);  // the INF lines too
   auto undump = [&] { return undump_table(options); };
 
   write_file("old.bnt", OLD_TABLE);
@@ -127,15 +130,12 @@ TEST(AllocationFailure, EveryAllocationOfADumpFailsSafely) {
   TempDir dir;
   dir.enter();
   write_file("romaji.txt", example_text());
-  Options undump_options;
-  undump_options.mode = MODE_UNDUMP;
-  undump_options.txtfile = "romaji.txt";
-  undump_options.bntfile = "romaji.bnt";
-  ASSERT_EQ(0, run_failing_at(0, [&] { return undump_table(undump_options); }).status);
+  const std::string txt = "romaji.txt";
+  const std::string bnt = "romaji.bnt";
+  const Options undump = undump_options(txt, bnt, false);
+  ASSERT_EQ(0, run_failing_at(0, [&] { return undump_table(undump); }).status);
 
-  Options options;
-  options.hidden = true;
-  options.bntfile = "romaji.bnt";
+  const Options options = dump_options(bnt, true);
   auto dump = [&] { return dump_table(options); };
   ModeRun whole = run_failing_at(0, dump);
   ASSERT_EQ(0, whole.status);
@@ -148,27 +148,32 @@ TEST(AllocationFailure, EveryAllocationOfADumpFailsSafely) {
   }
 }
 
-
-TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
-#ifdef RKCONV_UNDER_ASAN
-  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
-#else
+// A program that writes old.bnt from romaji.txt (its arguments say how), run
+// under address-space limits from too small to start to enough: the loader's
+// own refusal, status 1 with the memory message (said_memory) and the old
+// table, or status 0 and the right table; never a signal, never a temporary
+// file left.
+void expect_safe_under_address_space_limits(
+    const char* binary, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment,
+    const std::function<bool(const ChildResult&)>& said_memory) {
   TempDir dir;
   write_file(dir.path("romaji.txt"), example_text());
   ChildSetup setup;
   setup.directory = dir.dir();
+  setup.environment = environment;
   write_file(dir.path("old.bnt"), OLD_TABLE);
-  ChildResult whole = run_child(RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, setup);
-  ASSERT_EQ(0, whole.status);
+  ChildResult whole = run_child(binary, arguments, setup);
+  ASSERT_EQ(0, whole.status) << whole.err;
   const std::string new_table = read_file(dir.path("old.bnt"));
 
   int done = 0;
   for (rlim_t kib = 2048; kib <= 16384; kib += 64) {
     write_file(dir.path("old.bnt"), OLD_TABLE);
     setup.address_space_limit = kib * 1024;
-    ChildResult run = run_child(RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, setup);
+    ChildResult run = run_child(binary, arguments, setup);
     SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
-    ASSERT_EQ(0, run.signal) << "the program crashed";
+    ASSERT_EQ(0, run.signal) << "the program crashed: " << run.err;
     std::string table = read_file(dir.path("old.bnt"));
     // The loader gave up before the program ran, mapping a library, making
     // the first thread's storage or taking memory of its own: which limits
@@ -181,7 +186,7 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
       continue;
     }
     if (run.status == 1) {
-      EXPECT_NE(std::string::npos, run.out.find(MEMORY_MESSAGE)) << run.out;
+      EXPECT_TRUE(said_memory(run)) << run.out << run.err;
       EXPECT_EQ(OLD_TABLE, table);
     } else {
       ++done;
@@ -191,7 +196,30 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
     EXPECT_EQ((std::vector<std::string>{"old.bnt", "romaji.txt"}), dir.names());
   }
   EXPECT_GT(done, 0) << "no limit was enough";
+}
+
+TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
+#ifdef RKCONV_UNDER_ASAN
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  expect_safe_under_address_space_limits(
+      RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, {}, [](const ChildResult& run) {
+        return run.out.find(MEMORY_MESSAGE) != std::string::npos;
+      });
 #endif
 }
+
+#ifdef RKTAB_BINARY
+// rktab too: even the message that memory ran out must get out without any.
+TEST(AllocationFailure, RktabUnderAddressSpaceLimits) {
+#ifdef RKCONV_UNDER_ASAN
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#else
+  expect_safe_under_address_space_limits(
+      RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"},
+      [](const ChildResult& run) { return run.err == RKT_ERR_NO_MEMORY.en; });
+#endif
+}
+#endif
 
 }  // namespace
