@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "compiler.h"
 #include "messages.h"
@@ -27,31 +26,8 @@ const char* error_message(int code) {
   }
 }
 
-namespace {
-
-// The catalogue's "ERR: %ld行: %s\n", cut at its two conversions: a long file
-// can reject millions of lines, and a general printf for each costs more than
-// the rest of the run.
-// Found byte by byte: GCC does not take string_view::find as a constant
-// expression under -fsanitize=undefined (the sanitizer build).
-constexpr std::size_t find_text(std::string_view text, std::string_view what) {
-  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < what.size() && text[i + j] == what[j]) ++j;
-    if (j == what.size()) return i;
-  }
-  return std::string_view::npos;
-}
-constexpr std::string_view LINE_FORMAT = TXT_ERR_LINE;
-constexpr std::size_t NUMBER_AT = find_text(LINE_FORMAT, "%ld");
-constexpr std::size_t MESSAGE_AT = find_text(LINE_FORMAT, "%s");
-constexpr std::string_view HEAD = LINE_FORMAT.substr(0, NUMBER_AT);
-constexpr std::string_view TAIL = LINE_FORMAT.substr(NUMBER_AT + 3, MESSAGE_AT - NUMBER_AT - 3);
-static_assert(NUMBER_AT != std::string_view::npos && MESSAGE_AT != std::string_view::npos &&
-                  NUMBER_AT < MESSAGE_AT && LINE_FORMAT.substr(MESSAGE_AT) == "%s\n",
-              "TXT_ERR_LINE is the line number, then the message, then the line end");
-
-}  // namespace
+using line_error_detail::HEAD;
+using line_error_detail::TAIL;
 
 // The longest message, for the room of a tail.
 constexpr std::size_t LONGEST_MESSAGE = std::max({
@@ -60,10 +36,7 @@ constexpr std::size_t LONGEST_MESSAGE = std::max({
     sizeof TXT_MSG_KANA_TOO_LONG, sizeof TXT_MSG_TABLE_TOO_LARGE, sizeof TXT_MSG_UNKNOWN}) - 1;
 
 LineErrorWriter::LineErrorWriter() {
-  static_assert(HEAD.size() <= HEAD_ROOM && TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM,
-                "the head and every tail fit their rooms");
-  std::memcpy(head_, HEAD.data(), HEAD.size());
-  head_size_ = HEAD.size();
+  static_assert(TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM, "every tail fits its room");
   for (int i = 0; i < 9; ++i) {
     const char* message = error_message(i < 8 ? -1 - i : 0);
     std::size_t length = std::strlen(message);

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "compiler.h"
+#include "messages.h"
 #include "output.h"
 
 constexpr int ERR_NO_MEMORY = -1;
@@ -27,8 +29,7 @@ const char* error_message(int code);
 void report_line_error(long line_number, int code);
 
 // The same lines for a run of them, which may be millions long: the text
-// before the number and the text after it, with its message, are made once
-// for each code. The number's digits are kept as one 8-byte word, counted up
+// after the number, with its message, is made once for each code. The number's digits are kept as one 8-byte word, counted up
 // from the last line's where its last digit allows and worked out again
 // (eight at a time, in a register) where it does not: digits kept byte by
 // byte and counted up in memory would be read back as a whole right after a
@@ -40,7 +41,6 @@ class LineErrorWriter {
   void report(long line_number, int code);
 
  private:
-  static constexpr std::size_t HEAD_ROOM = 16;    // "ERR: "
   static constexpr std::size_t DIGITS_ROOM = 24;  // a long's digits and sign
   static constexpr std::size_t TAIL_ROOM = 64;    // "行: " and a message
   struct Tail {
@@ -48,8 +48,6 @@ class LineErrorWriter {
     std::size_t size;
   };
 
-  char head_[HEAD_ROOM] = {};
-  std::size_t head_size_;
   // The last number reported below 100,000,000, its digits in memory order
   // and their count; 0 digits when there is none.
   long last_number_ = 0;
@@ -61,6 +59,28 @@ class LineErrorWriter {
 // Implementation ------------------------------------------------------------------
 
 namespace line_error_detail {
+
+// The catalogue's "ERR: %ld行: %s\n", cut at its two conversions: a long file
+// can reject millions of lines, and a general printf for each costs more than
+// the rest of the run.
+// Found byte by byte: GCC does not take string_view::find as a constant
+// expression under -fsanitize=undefined (the sanitizer build).
+constexpr std::size_t find_text(std::string_view text, std::string_view what) {
+  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+    std::size_t j = 0;
+    while (j < what.size() && text[i + j] == what[j]) ++j;
+    if (j == what.size()) return i;
+  }
+  return std::string_view::npos;
+}
+constexpr std::string_view LINE_FORMAT = TXT_ERR_LINE;
+constexpr std::size_t NUMBER_AT = find_text(LINE_FORMAT, "%ld");
+constexpr std::size_t MESSAGE_AT = find_text(LINE_FORMAT, "%s");
+constexpr std::string_view HEAD = LINE_FORMAT.substr(0, NUMBER_AT);
+constexpr std::string_view TAIL = LINE_FORMAT.substr(NUMBER_AT + 3, MESSAGE_AT - NUMBER_AT - 3);
+static_assert(NUMBER_AT != std::string_view::npos && MESSAGE_AT != std::string_view::npos &&
+                  NUMBER_AT < MESSAGE_AT && LINE_FORMAT.substr(MESSAGE_AT) == "%s\n",
+              "TXT_ERR_LINE is the line number, then the message, then the line end");
 
 // The decimal digits of 1 <= n < 100,000,000, as 8 bytes in memory order
 // with the leading zeros first: the number split in two halves of 4 digits,
@@ -87,10 +107,10 @@ char* append_number(char* q, long n);
 
 inline void LineErrorWriter::report(long line_number, int code) {
   const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
-  char* q = out_room(HEAD_ROOM + DIGITS_ROOM + TAIL_ROOM + 2);
-  // Whole arrays copied, of sizes known here, and only their sizes kept.
-  std::memcpy(q, head_, HEAD_ROOM);
-  q += head_size_;
+  using line_error_detail::HEAD;
+  char* q = out_room(HEAD.size() + DIGITS_ROOM + TAIL_ROOM + 2);
+  std::memcpy(q, HEAD.data(), HEAD.size());
+  q += HEAD.size();
   // The byte of the last digit, and whether it can be counted up.
   const unsigned last_digit_at = 8 * static_cast<unsigned>(digit_count_ - 1);
   if (digit_count_ != 0 && line_number == last_number_ + 1 &&
@@ -112,6 +132,7 @@ inline void LineErrorWriter::report(long line_number, int code) {
   } else {
     q = line_error_detail::append_number(q, line_number);
   }
+  // The whole array copied, of a size known here, and only its size kept.
   std::memcpy(q, tail.text, TAIL_ROOM);
   q += tail.size;
   out_line_end(q);

@@ -13,7 +13,7 @@ constexpr unsigned ON_EXPORT = 1u << COMMAND_EXPORT;
 
 enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING };
 
-struct OptionSpec {
+struct OptionRule {
   OptionId id;
   const char* long_name;  // "--output"
   char short_name;        // 'o', or 0
@@ -21,7 +21,7 @@ struct OptionSpec {
   unsigned commands;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionRule OPTIONS[] = {
     {OPT_OUTPUT, "--output", 'o', true, ON_SHOW | ON_BUILD | ON_IMPORT | ON_EXPORT},
     {OPT_BUILTINS, "--builtins", 0, false, ON_BUILD | ON_CHECK},
     {OPT_KEEP_GOING, "--keep-going", 0, false, ON_BUILD},
@@ -95,30 +95,30 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
       continue;
     }
     // --name, --name=value, -o value, -ovalue.
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     const char* value = nullptr;
     bool long_form = arg[1] == '-';
-    for (const OptionSpec& o : OPTIONS) {
+    for (const OptionRule& o : OPTIONS) {
       if (long_form) {
         std::size_t n = std::strlen(o.long_name);
         if (std::strncmp(arg, o.long_name, n) == 0 && (arg[n] == '\0' || arg[n] == '=')) {
-          spec = &o;
+          rule = &o;
           if (arg[n] == '=') value = arg + n + 1;
         }
       } else if (o.short_name != 0 && arg[1] == o.short_name) {
-        spec = &o;
+        rule = &o;
         if (arg[2] != '\0') value = arg + 2;
       }
     }
-    if (spec == nullptr) return problem(RKT_USAGE_UNKNOWN_OPTION, arg);
-    std::string shown = long_form ? std::string(spec->long_name) : std::string(arg, 2);
-    if (!(spec->commands & (1u << a.command))) return problem(RKT_USAGE_OPTION_NOT_FOR, name, shown);
-    if (!spec->takes_value && value != nullptr) return problem(RKT_USAGE_NO_VALUE_TAKEN, shown);
-    if (spec->takes_value && value == nullptr) {
+    if (rule == nullptr) return problem(RKT_USAGE_UNKNOWN_OPTION, arg);
+    std::string shown = long_form ? std::string(rule->long_name) : std::string(arg, 2);
+    if (!(rule->commands & (1u << a.command))) return problem(RKT_USAGE_OPTION_NOT_FOR, name, shown);
+    if (!rule->takes_value && value != nullptr) return problem(RKT_USAGE_NO_VALUE_TAKEN, shown);
+    if (rule->takes_value && value == nullptr) {
       if (i + 1 >= argc) return problem(RKT_USAGE_VALUE_MISSING, shown);
       value = argv[++i];
     }
-    switch (spec->id) {
+    switch (rule->id) {
       case OPT_OUTPUT:
         if (a.output != nullptr) return problem(RKT_USAGE_OPTION_TWICE, shown);
         if (*value == '\0') return problem(RKT_USAGE_VALUE_MISSING, shown);

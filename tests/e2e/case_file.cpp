@@ -70,12 +70,12 @@ class Reader {
 };
 
 // "(hex)", "(shift_jis, crlf)", "(same as two.bnt)": sets kind and options.
-void parse_block_spec(Reader& r, int line, const std::string& spec, Block& b) {
+void parse_block_options(Reader& r, int line, const std::string& options, Block& b) {
   std::vector<std::string> items;
   size_t start = 0;
-  for (size_t comma; (comma = spec.find(',', start)) != std::string::npos; start = comma + 1)
-    items.push_back(trim(spec.substr(start, comma - start)));
-  items.push_back(trim(spec.substr(start)));
+  for (size_t comma; (comma = options.find(',', start)) != std::string::npos; start = comma + 1)
+    items.push_back(trim(options.substr(start, comma - start)));
+  items.push_back(trim(options.substr(start)));
 
   static const std::map<std::string, BlockKind> kinds = {{"hex", BlockKind::Hex},
                                                          {"shift_jis", BlockKind::ShiftJis},
@@ -132,7 +132,7 @@ Block read_block(Reader& r) {
   if (open == std::string::npos || header.back() != ')')
     r.fail(line, "a block header ends with its kind in parentheses, as in '--- stdout (empty)'");
   std::string what = trim(header.substr(0, open));
-  std::string spec = header.substr(open + 2, header.size() - open - 3);
+  std::string options = header.substr(open + 2, header.size() - open - 3);
 
   Block b;
   b.line = line;
@@ -154,7 +154,7 @@ Block read_block(Reader& r) {
     if (b.name.find(' ') != std::string::npos) r.fail(line, "a block name holds no blank");
     if (b.role != BlockRole::Define) check_file_name(r, line, b.name);
   }
-  parse_block_spec(r, line, spec, b);
+  parse_block_options(r, line, options, b);
 
   while (!r.done() && !is_block_header(r.peek()) && !is_case_start(r.peek())) {
     int at = r.line_number();
@@ -165,7 +165,7 @@ Block read_block(Reader& r) {
     if (has_lines(b.kind)) {
       b.lines.push_back(content);
     } else if (!is_blank(content) && trim(content)[0] != '#') {
-      r.fail(at, "a (" + spec + ") block has no content lines");
+      r.fail(at, "a (" + options + ") block has no content lines");
     }
   }
   while (!b.lines.empty() && b.lines.back().empty()) b.lines.pop_back();

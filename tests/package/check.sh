@@ -121,45 +121,37 @@ if command -v man >/dev/null 2>&1 && man --version 2>/dev/null | grep -q '^man '
   done
 fi
 
-# The packaged program against the build's, on each example: the same table,
-# the same dump. Each runs in a directory of its own with the same relative
-# names, since a dump's comment names the table file as given.
-for name in romaji.txt features.txt; do
-  for who in built packaged; do
-    mkdir -p "$work/$who"
-    cp "$docs/examples/$name" "$work/$who/$name"
+# The packaged programs against the build's, on each example: each runs the
+# same steps in a directory of its own with the same relative names (a dump's
+# comment names the table file as given), and every file the steps leave
+# must be the same. steps PROGRAM EXAMPLE runs them.
+rkconv_steps() { "$1" -uv "$2" table.bnt >undump.out && "$1" -dx table.bnt >dump.txt; }
+rktab_steps() {
+  "$1" build --builtins "$2" -o table.bnt 2>build.err &&
+    "$1" show table.bnt -o shown.txt && "$1" check shown.txt 2>check.err
+}
+# compare_packaged NAME BUILT_PROGRAM STEPS OUTPUT...
+compare_packaged() {
+  local name=$1 built=$2 steps=$3 status same output example who
+  shift 3
+  for example in romaji.txt features.txt; do
+    for who in built packaged; do
+      mkdir -p "$work/$who"
+      cp "$docs/examples/$example" "$work/$who/$example"
+    done
+    (cd "$work/built" && "$steps" "$built" "$example")
+    (cd "$work/packaged" && "$steps" "$root/usr/bin/$name" "$example")
+    status=$?
+    same=yes
+    for output in "$@"; do
+      cmp -s "$work/built/$output" "$work/packaged/$output" || same=no
+    done
+    if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] && [ $same = yes ]; then pass
+    else fail "the packaged $name (status $status) differs from the build's on $example"; fi
+    rm -rf "$work/built" "$work/packaged"
   done
-  (cd "$work/built" && "$rkconv" -uv "$name" table.bnt >undump.out &&
-     "$rkconv" -dx table.bnt >dump.txt)
-  (cd "$work/packaged" && "$root/usr/bin/rkconv" -uv "$name" table.bnt >undump.out &&
-     "$root/usr/bin/rkconv" -dx table.bnt >dump.txt)
-  status=$?
-  if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] &&
-     cmp -s "$work/built/undump.out" "$work/packaged/undump.out" &&
-     cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
-     cmp -s "$work/built/dump.txt" "$work/packaged/dump.txt"; then pass
-  else fail "the packaged rkconv (status $status) differs from the build's on $name"; fi
-  rm -rf "$work/built" "$work/packaged"
-done
-
-# The packaged rktab against the build's, on each example: the same table,
-# the same UTF-8 text, the same check.
-for name in romaji.txt features.txt; do
-  for who in built packaged; do
-    mkdir -p "$work/$who"
-    cp "$docs/examples/$name" "$work/$who/$name"
-  done
-  (cd "$work/built" && "$rktab" build --builtins "$name" -o table.bnt 2>build.err &&
-     "$rktab" show table.bnt -o shown.txt && "$rktab" check shown.txt 2>check.err)
-  (cd "$work/packaged" && "$root/usr/bin/rktab" build --builtins "$name" -o table.bnt 2>build.err &&
-     "$root/usr/bin/rktab" show table.bnt -o shown.txt && "$root/usr/bin/rktab" check shown.txt 2>check.err)
-  status=$?
-  if [ $status -eq 0 ] && [ -s "$work/packaged/table.bnt" ] &&
-     cmp -s "$work/built/table.bnt" "$work/packaged/table.bnt" &&
-     cmp -s "$work/built/shown.txt" "$work/packaged/shown.txt" &&
-     cmp -s "$work/built/check.err" "$work/packaged/check.err"; then pass
-  else fail "the packaged rktab (status $status) differs from the build's on $name"; fi
-  rm -rf "$work/built" "$work/packaged"
-done
+}
+compare_packaged rkconv "$rkconv" rkconv_steps undump.out table.bnt dump.txt
+compare_packaged rktab "$rktab" rktab_steps table.bnt shown.txt check.err
 
 finish

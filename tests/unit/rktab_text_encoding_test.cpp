@@ -16,6 +16,18 @@ namespace {
 
 constexpr auto NONE = std::nullopt;
 
+// The faults found, field by field, against those wanted; label names the case.
+void expect_faults(const std::vector<CharFault>& want, const std::vector<CharFault>& got,
+                   const char* label) {
+  ASSERT_EQ(want.size(), got.size()) << label;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(want[i].offset, got[i].offset) << label;
+    EXPECT_EQ(want[i].column, got[i].column) << label;
+    EXPECT_EQ(want[i].code, got[i].code) << label;
+    EXPECT_EQ(want[i].length, got[i].length) << label;
+  }
+}
+
 TEST(DetectEncoding, Cases) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string sjis_ka = "ka = " + hex_text("82 a9");  // ka = か
@@ -87,13 +99,7 @@ TEST(Utf8LineToSjis, BytesColumnsAndFaults) {
     SjisLine got = utf8_line_to_sjis(c.line);
     EXPECT_EQ(c.bytes, as_hex(got.bytes)) << c.line;
     EXPECT_EQ(c.columns, got.columns) << c.line;
-    ASSERT_EQ(c.faults.size(), got.faults.size()) << c.line;
-    for (std::size_t i = 0; i < c.faults.size(); ++i) {
-      EXPECT_EQ(c.faults[i].offset, got.faults[i].offset) << c.line;
-      EXPECT_EQ(c.faults[i].column, got.faults[i].column) << c.line;
-      EXPECT_EQ(c.faults[i].code, got.faults[i].code) << c.line;
-      EXPECT_EQ(c.faults[i].length, got.faults[i].length) << c.line;
-    }
+    expect_faults(c.faults, got.faults, c.line);
   }
 }
 
@@ -118,13 +124,7 @@ TEST(SjisToUtf8, TextAndFaults) {
   for (const auto& c : cases) {
     Utf8Text got = sjis_to_utf8(hex_text(c.bytes));
     EXPECT_EQ(c.text, got.text) << c.bytes;
-    ASSERT_EQ(c.faults.size(), got.faults.size()) << c.bytes;
-    for (std::size_t i = 0; i < c.faults.size(); ++i) {
-      EXPECT_EQ(c.faults[i].offset, got.faults[i].offset) << c.bytes;
-      EXPECT_EQ(c.faults[i].column, got.faults[i].column) << c.bytes;
-      EXPECT_EQ(c.faults[i].code, got.faults[i].code) << c.bytes;
-      EXPECT_EQ(c.faults[i].length, got.faults[i].length) << c.bytes;
-    }
+    expect_faults(c.faults, got.faults, c.bytes);
   }
 }
 

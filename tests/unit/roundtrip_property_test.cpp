@@ -22,6 +22,7 @@
 #include "files.h"
 #include "format.h"
 #include "hex.h"
+#include "mode_options.h"
 #include "table.h"
 #include "table_bytes.h"
 #include "table_writer.h"
@@ -59,13 +60,8 @@ class RoundTrip : public ::testing::Test {
       return ::testing::AssertionSuccess();
     }
     write_file(source, gen.text(t));
-    Options options;
-    options.mode = MODE_UNDUMP;
-    options.hidden = !t.builtins;
-    options.txtfile = source.c_str();
-    options.bntfile = first.c_str();
     std::string printed;
-    int status = run(options, printed);
+    int status = run(undump_options(source, first, !t.builtins), printed);
     if (status != 0 || !printed.empty())
       return ::testing::AssertionFailure() << "the written text did not undump cleanly: "
                                            << as_hex(printed);
@@ -139,20 +135,12 @@ TEST_F(RoundTrip, DumpThenUndumpGivesBackTheSameTable) {
       continue;
     }
 
-    Options dump;
-    dump.hidden = true;
-    dump.bntfile = first.c_str();
     std::string text;
-    ASSERT_EQ(0, run(dump, text));
+    ASSERT_EQ(0, run(dump_options(first, true), text));
     write_file(dumped, text);
 
-    Options undump;
-    undump.mode = MODE_UNDUMP;
-    undump.hidden = true;
-    undump.txtfile = dumped.c_str();
-    undump.bntfile = second.c_str();
     std::string printed;
-    const int undump_status = run(undump, printed);
+    const int undump_status = run(undump_options(dumped, second, true), printed);
     const std::string second_bytes = read_file(second);
     if (undump_status != 0 || !printed.empty() || first_bytes != second_bytes) {
       ADD_FAILURE() << "status " << undump_status << ", printed [" << as_hex(printed) << "], "

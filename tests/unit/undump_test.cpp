@@ -23,6 +23,7 @@
 #include "files.h"
 #include "hex.h"
 #include "messages.h"
+#include "mode_options.h"
 #include "platform.h"
 #include "process_state.h"
 #include "table_bytes.h"
@@ -43,12 +44,7 @@ class Undump : public ::testing::Test {
  protected:
   // Undumps txtfile into bntfile with the options given.
   Outcome run(int flags, const std::string& txtfile, const std::string& bntfile) {
-    Options options;
-    options.mode = MODE_UNDUMP;
-    options.hidden = (flags & X) != 0;
-    options.verbose = (flags & V) != 0;
-    options.txtfile = txtfile.c_str();
-    options.bntfile = bntfile.c_str();
+    const Options options = undump_options(txtfile, bntfile, (flags & X) != 0, (flags & V) != 0);
     Outcome r;
     {
       CapturedOutput output;
