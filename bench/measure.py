@@ -32,8 +32,9 @@ KEPT_ROUNDS = 21
 # ---- running processes -------------------------------------------------------
 
 class Run:
-    def __init__(self, status, cpu, wall, rss):
+    def __init__(self, status, cpu, wall, rss, user, system):
         self.status, self.cpu, self.wall, self.rss = status, cpu, wall, rss
+        self.user, self.system = user, system
 
 
 RUNNER = None  # the path of runner.c's program, set by main
@@ -52,8 +53,9 @@ def run_round_robin(progs, rounds, seed, stderr_path=os.devnull):
             raise SystemExit(f"runner failed (status {done.returncode}): {f.read()[:400]!r}")
     runs = {p.label: [] for p in progs}
     for line in done.stdout.decode().splitlines():
-        _, index, status, cpu_us, wall_us, rss = (int(x) for x in line.split())
-        runs[progs[index].label].append(Run(status, cpu_us / 1e6, wall_us / 1e6, rss))
+        _, index, status, cpu_us, wall_us, rss, user_us, sys_us = (int(x) for x in line.split())
+        runs[progs[index].label].append(
+            Run(status, cpu_us / 1e6, wall_us / 1e6, rss, user_us / 1e6, sys_us / 1e6))
     return runs
 
 
@@ -336,6 +338,13 @@ def main():
                   f"{fmt_q(ratio(mine, other, 'cpu')):<21}{fmt_q(ratio(mine, other, 'wall')):<21}",
                   flush=True)
         if case.kind == "large" and case.name.startswith("dump"):
+            # Where the difference lies. The kernel splits a process's CPU
+            # time into user and system by its clock ticks (1 to 10 ms apart):
+            # a fair estimate for runs of tens of milliseconds, as the dumps
+            # are, and none for the undumps' few.
+            print(f"   {'  user / system CPU ms':<41}rkconv {ms(mine, 'user'):.1f} / "
+                  f"{ms(mine, 'system'):.1f}, floor {ms(main_floor, 'user'):.1f} / "
+                  f"{ms(main_floor, 'system'):.1f}")
             dump_rss.append((case.name, rss))
     for note in notes:
         print("   Note: " + note)

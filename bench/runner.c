@@ -10,8 +10,9 @@
  * caller to check. Standard input is /dev/null, standard error the runner's
  * own; every signal has its default disposition and none is blocked.
  *
- * Output, one line a run: ROUND PROGRAM STATUS CPU_US WALL_US MAXRSS_KIB,
- * with STATUS the exit status, or 128 plus the signal that ended the run.
+ * Output, one line a run: ROUND PROGRAM STATUS CPU_US WALL_US MAXRSS_KIB
+ * USER_US SYS_US, with STATUS the exit status, or 128 plus the signal that
+ * ended the run, and CPU_US the sum of the user and system times.
  *
  * This is a small C program, not a script, because of how Linux counts peak
  * memory: a child started with vfork (as posix_spawn does) takes the peak
@@ -97,8 +98,9 @@ static int run_once(const struct program* p, int round, int index, int truncate_
   }
   close(out);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  printf("%d %d %d %lld %lld %ld\n", round, index, code,
-         micros(&usage.ru_utime) + micros(&usage.ru_stime), wall, usage.ru_maxrss);
+  printf("%d %d %d %lld %lld %ld %lld %lld\n", round, index, code,
+         micros(&usage.ru_utime) + micros(&usage.ru_stime), wall, usage.ru_maxrss,
+         micros(&usage.ru_utime), micros(&usage.ru_stime));
   return 0;
 }
 
