@@ -200,7 +200,7 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
       ++state.result.conversion_count;
     }
   }
-  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) {
+  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) RKCONV_ALWAYS_INLINE_LAMBDA {
     ++state.line_number;
     if (got == LineRead::TooLong)
       reject(state, "", "", ERR_LINE_TOO_LONG);
