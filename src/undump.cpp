@@ -2,6 +2,7 @@
 // table file written once the whole text is read.
 #include "undump.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -66,25 +67,61 @@ RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState& state, const char* l
   }
 }
 
+// What the first byte of a line tells: an item begins there, blanks come
+// first, the line holds nothing (its end, or a comment), or it may be a
+// section header.
+constexpr std::uint8_t START_ITEM = 0;
+constexpr std::uint8_t START_BLANK = 1;
+constexpr std::uint8_t START_NOTHING = 2;
+constexpr std::uint8_t START_BRACKET = 3;
+struct LineStartKinds {
+  std::uint8_t of[256];
+};
+constexpr LineStartKinds make_line_start_kinds() {
+  LineStartKinds t{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    t.of[c] = is_blank(b)                ? START_BLANK
+              : b == '\0' || b == ';'    ? START_NOTHING
+              : b == '['                 ? START_BRACKET
+                                         : START_ITEM;
+  }
+  return t;
+}
+constexpr LineStartKinds line_start_kinds = make_line_start_kinds();
+
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte. Inline in the loop over the lines: most lines
 // of a long text are comments that end here at once.
 RKCONV_ALWAYS_INLINE void handle_line(ReadState& state, const char* line) {
   Table& table = state.table;
-  // skip_blanks, but a comment is left without walking it to its end.
+  // skip_blanks, but a comment is left without walking it to its end. The
+  // first byte's kind from a table: one test for the common line, which
+  // begins with its item.
   const char* s = line;
-  while (is_blank(static_cast<unsigned char>(*s))) ++s;
-  if (*s == '\0' || *s == ';') return;
-  bool bracket = *s == '[';  // only then can the line be a header
-  if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
-    if (!table.attributes_cleared) {
-      std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
-      table.attributes_cleared = true;
+  std::uint8_t kind = line_start_kinds.of[static_cast<unsigned char>(*s)];
+  if (kind != START_ITEM) {
+    if (kind == START_BLANK) {
+      do ++s;
+      while (is_blank(static_cast<unsigned char>(*s)));
+      kind = line_start_kinds.of[static_cast<unsigned char>(*s)];
     }
-    state.in_attribute_section = true;
-  } else if (bracket && std::strcmp(s, SECTION_CONVERSION) == 0) {
-    state.in_attribute_section = false;
-  } else if (state.in_attribute_section) {
+    if (kind == START_NOTHING) return;
+    // Only a line that begins with '[' can be a header.
+    if (kind == START_BRACKET && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
+      if (!table.attributes_cleared) {
+        std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
+        table.attributes_cleared = true;
+      }
+      state.in_attribute_section = true;
+      return;
+    }
+    if (kind == START_BRACKET && std::strcmp(s, SECTION_CONVERSION) == 0) {
+      state.in_attribute_section = false;
+      return;
+    }
+  }
+  if (state.in_attribute_section) {
     const char* fault = s;
     int result = parse_attribute_line(table, s, &fault);
     if (result < 0)
