@@ -28,10 +28,13 @@ namespace {
 // 4095 bytes and the NUL.
 constexpr std::size_t LINE_LIMIT = 4094;
 
-// What the driver keeps beside the table while it reads.
+// What the driver keeps beside the table while it reads. The sink's own
+// type where it is known (rkconv's printer), so that a line error is printed
+// without a virtual call or the fault made in memory for one.
+template <typename Sink>
 struct ReadState {
   Table& table;
-  LineSink& sink;
+  Sink& sink;
   const TextOptions& options;
   TextResult result;
   long line_number = 0;
@@ -39,11 +42,14 @@ struct ReadState {
   bool conversion_ignored = false;
 };
 
-void reject(ReadState& state, const char* line, const char* fault, int code) {
+template <typename Sink>
+void reject(ReadState<Sink>& state, const char* line, const char* fault, int code) {
   state.sink.line_rejected({state.line_number, line, fault, code});
 }
 
-RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState& state, const char* line, const char* s) {
+template <typename Sink>
+RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState<Sink>& state, const char* line,
+                                                 const char* s) {
   if (state.conversion_ignored && !state.options.measure_past_limit) return;
   const char* fault = s;
   int size = parse_conversion_line(state.table, s, &fault);
@@ -93,7 +99,8 @@ constexpr LineStartKinds line_start_kinds = make_line_start_kinds();
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte. Inline in the loop over the lines: most lines
 // of a long text are comments that end here at once.
-RKCONV_ALWAYS_INLINE void handle_line(ReadState& state, const char* line) {
+template <typename Sink>
+RKCONV_ALWAYS_INLINE void handle_line(ReadState<Sink>& state, const char* line) {
   Table& table = state.table;
   // skip_blanks, but a comment is left without walking it to its end. The
   // first byte's kind from a table: one test for the common line, which
@@ -141,7 +148,7 @@ int count_defined_characters(const Table& table) {
 }
 
 // rkconv's lines: each rejected one reported with its number.
-class LineErrorPrinter : public LineSink {
+class LineErrorPrinter final : public LineSink {
  public:
   explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
   void line_rejected(const LineFault& fault) override {
@@ -153,6 +160,37 @@ class LineErrorPrinter : public LineSink {
   bool verbose_;
   LineErrorWriter writer_;
 };
+
+// read_text_table for a sink of type Sink: rkconv's own printer, or any
+// LineSink.
+template <typename Sink>
+TextResult read_lines(Table& table, TextReader& reader, const TextOptions& options, Sink& sink) {
+  ReadState<Sink> state{table, sink, options, {}};
+  if (options.builtins) {
+    for (const char* line : builtin_hidden_entries) {
+      int size = parse_conversion_line(table, line);
+      // Only memory can fail them, and the table would then lack an entry:
+      // it must not replace a good one.
+      if (size < 0) {
+        state.result.memory_failed = true;
+        continue;
+      }
+      table.size += size;
+      ++state.result.conversion_count;
+    }
+  }
+  auto take = [&state](LineRead got, const char* line, std::size_t) RKCONV_ALWAYS_INLINE_LAMBDA {
+    ++state.line_number;
+    if (got == LineRead::TooLong)
+      reject(state, "", "", ERR_LINE_TOO_LONG);
+    else
+      handle_line(state, line);
+    return true;
+  };
+  reader.each_line(LINE_LIMIT, take);
+  state.result.read_failed = reader.failed();
+  return state.result;
+}
 
 int undump(const Options& options) {
   const char* txtfile = options.txtfile;
@@ -170,7 +208,7 @@ int undump(const Options& options) {
     TextReader reader(fd);
     TextOptions text_options;
     text_options.builtins = !options.hidden;
-    text = read_text_table(table, reader, text_options, printer);
+    text = read_lines(table, reader, text_options, printer);
   }
   close_file(fd);
   if (text.read_failed) {
@@ -223,30 +261,7 @@ int undump(const Options& options) {
 
 TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& options,
                            LineSink& sink) {
-  ReadState state{table, sink, options, {}};
-  if (options.builtins) {
-    for (const char* line : builtin_hidden_entries) {
-      int size = parse_conversion_line(table, line);
-      // Only memory can fail them, and the table would then lack an entry:
-      // it must not replace a good one.
-      if (size < 0) {
-        state.result.memory_failed = true;
-        continue;
-      }
-      table.size += size;
-      ++state.result.conversion_count;
-    }
-  }
-  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) RKCONV_ALWAYS_INLINE_LAMBDA {
-    ++state.line_number;
-    if (got == LineRead::TooLong)
-      reject(state, "", "", ERR_LINE_TOO_LONG);
-    else
-      handle_line(state, line);
-    return true;
-  });
-  state.result.read_failed = reader.failed();
-  return state.result;
+  return read_lines(table, reader, options, sink);
 }
 
 int undump_table(const Options& options) {
