@@ -53,7 +53,11 @@ RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState<Sink>& state, const c
   if (state.conversion_ignored && !state.options.measure_past_limit) return;
   const char* fault = s;
   int size = parse_conversion_line(state.table, s, &fault);
-  if (size < 0) {
+  if (size == ERR_REDEFINED) {
+    // The fault of every line of a long text that repeats its entries: its
+    // code known here, the message's place is too.
+    reject(state, line, fault, ERR_REDEFINED);
+  } else if (size < 0) {
     if (size == ERR_NO_MEMORY) state.result.memory_failed = true;
     reject(state, line, fault, size);
   } else if (state.conversion_ignored) {
