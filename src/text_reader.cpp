@@ -139,6 +139,16 @@ LineRead TextReader::next_line_by_pieces(const char*& line, std::size_t& length,
   return LineRead::Line;
 }
 
+std::uint64_t TextReader::odd_bits(const char* p, std::uint64_t next_lfs) {
+  std::uint64_t crs = 0;
+  std::uint64_t subs = 0;
+  for (int i = 0; i < 64; ++i) {
+    crs |= std::uint64_t{p[i] == '\r'} << i;
+    subs |= std::uint64_t{p[i] == '\x1a'} << i;
+  }
+  return subs | (crs & ~next_lfs);
+}
+
 bool TextReader::refill() {
   pos_ = 0;
   end_ = 0;

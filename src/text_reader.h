@@ -48,6 +48,9 @@ class TextReader {
   bool refill();
   LineRead next_line_by_pieces(const char*& line, std::size_t& length, std::size_t limit);
   void look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const;
+  // The odd bytes of the 64 at p, a bit each, next_lfs telling which of them
+  // have a line feed after them (the 16-byte code's slow way).
+  static std::uint64_t odd_bits(const char* p, std::uint64_t next_lfs);
   // The block's bytes, after the byte kept before them.
   char* block() const { return block_.get() + 1; }
 
@@ -72,35 +75,45 @@ class TextReader {
 
 // The bits of the 64 bytes at p (p + 65 lies within the block's slack): a
 // line feed, and a byte the fast way leaves alone: a Ctrl-Z, or a carriage
-// return not right before a line feed. A block without either byte is not
-// looked at for it.
+// return not right before a line feed. The line feeds are found one byte
+// on, at p + 1: the same compares tell whether each carriage return has one
+// after it. The odd bytes are found bit by bit, out of line, only where
+// there is one: a carriage return without a line feed after it in these 64
+// bytes, or a Ctrl-Z in the block.
 inline void TextReader::look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const {
+#if defined(RKCONV_SSE2)
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i after[4];
+  std::uint64_t next_lfs = 0;  // a bit for each byte with a line feed after it
+  for (int i = 0; i < 4; ++i) {
+    after[i] = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1 + 16 * i)), lf);
+    next_lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(after[i])))
+                << (16 * i);
+  }
+  line_feeds = next_lfs << 1 | std::uint64_t{p[0] == '\n'};
+  bool lone_cr = false;
+  if (block_has_cr_) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    __m128i lone = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      lone = _mm_or_si128(lone, _mm_andnot_si128(after[i], _mm_cmpeq_epi8(v, cr)));
+    }
+    lone_cr = _mm_movemask_epi8(lone) != 0;
+  }
+  odd = lone_cr || block_has_sub_ ? odd_bits(p, next_lfs) : 0;
+#else
   std::uint64_t lfs = 0;
   std::uint64_t crs = 0;
   std::uint64_t subs = 0;
-#if defined(RKCONV_SSE2)
-  auto bits = [](__m128i v, char c) {
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))));
-  };
-  __m128i v[4];
-  for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-  for (int i = 0; i < 4; ++i) lfs |= bits(v[i], '\n') << (16 * i);
-  if (block_has_cr_)
-    for (int i = 0; i < 4; ++i) crs |= bits(v[i], '\r') << (16 * i);
-  if (block_has_sub_)
-    for (int i = 0; i < 4; ++i) subs |= bits(v[i], '\x1a') << (16 * i);
-#else
   for (int i = 0; i < 64; ++i) {
     lfs |= std::uint64_t{p[i] == '\n'} << i;
     crs |= std::uint64_t{p[i] == '\r'} << i;
     subs |= std::uint64_t{p[i] == '\x1a'} << i;
   }
-#endif
   line_feeds = lfs;
-  // The line feeds after each byte, the 65th byte's too.
-  const std::uint64_t next_lfs = lfs >> 1 | std::uint64_t{p[64] == '\n'} << 63;
-  odd = subs | (crs & ~next_lfs);
+  odd = subs | (crs & ~(lfs >> 1 | std::uint64_t{p[64] == '\n'} << 63));
+#endif
 }
 
 template <typename Take>
