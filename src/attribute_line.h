@@ -1,11 +1,64 @@
-// attribute_line.h - one line of an [Attribute] section.
+// attribute_line.h - one line of an [Attribute] section: CHAR, "=", letters.
+// The character is one byte; a backslash makes the byte after it the
+// character, whatever it is.
 #pragma once
 
-class Table;
+#include <cstdint>
+#include <cstring>
+
+#include "line_error.h"
+#include "table.h"
+#include "text_form.h"
 
 // line: the first non-blank byte of a NUL-terminated line without its line
 // feed. Sets one entry of table.char_attr_table and returns 0, or returns
 // ERR_REDEFINED, ERR_NO_EQUALS or ERR_BAD_ATTRIBUTE and changes nothing. An
 // entry that is non-zero counts as defined. On failure, *fault (when given)
 // points where in line the fault was found.
-int parse_attribute_line(Table& table, const char* line, const char** fault = nullptr);
+inline int parse_attribute_line(Table& table, const char* line, const char** fault = nullptr);
+
+// Implementation ------------------------------------------------------------------
+// Inline: the lines of an [Attribute] section are short, and a call would
+// cost as much as the parse.
+
+namespace attribute_line_detail {
+
+inline int fail(int code, const char* at, const char** fault) {
+  if (fault != nullptr) *fault = at;
+  return code;
+}
+
+// skip_blanks, but a ';' that opens a comment is where it stops: on the way
+// to a success the end of the comment is not needed, so it is not looked
+// for. A fault found there is at the comment's end, as skip_blanks has it.
+inline const char* skip_to_item(const char* p) {
+  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+inline bool ends_here(const char* p) { return *p == '\0' || *p == ';'; }
+inline const char* end_of(const char* p) { return *p == ';' ? p + std::strlen(p) : p; }
+
+}  // namespace attribute_line_detail
+
+inline int parse_attribute_line(Table& table, const char* line, const char** fault) {
+  using namespace attribute_line_detail;
+  const char* p = line;
+  if (*p == '\\') ++p;
+  auto c = static_cast<unsigned char>(*p);
+  if (c == '\0') return fail(ERR_NO_EQUALS, p, fault);  // a lone backslash names no character
+  ++p;
+  // Before the rest of the line is looked at.
+  if (table.char_attr_table[c] != 0) return fail(ERR_REDEFINED, line, fault);
+  p = skip_to_item(p);
+  if (*p != '=') return fail(ERR_NO_EQUALS, end_of(p), fault);
+  p = skip_to_item(p + 1);
+  std::uint8_t value = 0;
+  while (!ends_here(p)) {
+    std::uint8_t bit = char_attr_bit(*p);
+    if (bit == 0) return fail(ERR_BAD_ATTRIBUTE, p, fault);
+    value |= bit;
+    p = skip_to_item(p + 1);
+  }
+  table.char_attr_table[c] = value;
+  return 0;
+}

@@ -38,6 +38,7 @@ void Table::grow_index() {
   std::unique_ptr<std::uint32_t[]> places(new std::uint32_t[size]);
   tags_.swap(tags);
   places_.swap(places);
+  index_mask_ = size - 1;
   for (std::size_t place = 0; place < kept_.size(); ++place) {
     const char* roma = roma_of(place);
     std::size_t length = kept_[place].roma_length;

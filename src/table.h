@@ -105,6 +105,9 @@ class Table {
   std::size_t bytes_size_ = 0;
   std::size_t bytes_room_ = 0;
   std::vector<std::uint32_t> tags_;
+  // The count of slots less one, kept beside them for the lookup; 0 while
+  // there is no index.
+  std::size_t index_mask_ = 0;
   std::unique_ptr<std::uint32_t[]> places_;
   std::array<int, 256> first_byte_count_{};
   // What entries() has made so far.
@@ -147,7 +150,7 @@ inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag)
 // The slot that holds this roma string, or the empty slot where it would go.
 inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
   const std::uint32_t tag = table_detail::tag_of(roma, length);
-  const std::size_t mask = tags_.size() - 1;
+  const std::size_t mask = index_mask_;
   for (std::size_t i = table_detail::hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
     std::uint32_t t = tags_[i];
     if (t == 0) return i;
@@ -161,6 +164,6 @@ inline std::size_t Table::find_slot(const char* roma, std::size_t length) const 
 }
 
 inline bool Table::has_entry(const char* roma, std::size_t length) const {
-  if (tags_.empty()) return false;
+  if (index_mask_ == 0) return false;
   return tags_[find_slot(roma, length)] != 0;
 }

@@ -12,8 +12,10 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 // The bytes of a block are followed by a line feed of the reader's own, so
 // that a scan for the end of a line needs no other test for the end of the
-// block, and by room for a scan to read 64 bytes from it.
-constexpr std::size_t BLOCK_SLACK = 1 + 64;
+// block, and by room for a scan to read 64 bytes from it; and they come
+// after a byte of the reader's own, a line feed too, which the test for a
+// carriage return before a line feed may read.
+constexpr std::size_t BLOCK_SLACK = 1 + 1 + 64;
 
 // The first line feed, carriage return or Ctrl-Z at or after p, where one
 // must come.
@@ -40,6 +42,7 @@ inline const char* find_line_stop(const char* p) {
 TextReader::TextReader(int fd)
     : fd_(fd), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]) {
   block_[0] = '\n';
+  block()[0] = '\n';
 }
 
 TextReader::TextReader(const char* bytes, std::size_t size, std::size_t block_size)
@@ -48,6 +51,7 @@ TextReader::TextReader(const char* bytes, std::size_t size, std::size_t block_si
       block_size_(block_size > 0 ? block_size : 1),
       block_(new char[block_size_ + BLOCK_SLACK]) {
   block_[0] = '\n';
+  block()[0] = '\n';
 }
 
 std::size_t TextReader::read_piece(char* buffer, std::size_t capacity) {
@@ -56,8 +60,8 @@ std::size_t TextReader::read_piece(char* buffer, std::size_t capacity) {
     if (pos_ == end_ && !refill()) break;
     // Local copies: stores through a char pointer could alias the members,
     // which would keep them in memory for every byte.
-    const char* p = block_.get() + pos_;
-    const char* end = block_.get() + end_;
+    const char* p = block() + pos_;
+    const char* end = block() + end_;
     char* out = buffer + stored;
     char* out_end = buffer + capacity;
     bool line_done = false;
@@ -76,7 +80,7 @@ std::size_t TextReader::read_piece(char* buffer, std::size_t capacity) {
         break;
       }
     }
-    pos_ = static_cast<std::size_t>(p - block_.get());
+    pos_ = static_cast<std::size_t>(p - block());
     stored = static_cast<std::size_t>(out - buffer);
     if (line_done) break;
   }
@@ -87,8 +91,8 @@ LineRead TextReader::next_line(const char*& line, std::size_t& length, std::size
   // The common line lies whole in the block and ends in a line feed, or in
   // CR LF, with no other carriage return or Ctrl-Z before: it is handed out
   // where it lies. Every other line goes by pieces, as read_piece reads.
-  char* p = block_.get() + pos_;
-  char* end = block_.get() + end_;
+  char* p = block() + pos_;
+  char* end = block() + end_;
   const char* stop = find_line_stop(p);
   if (stop != end) {
     const char* next = nullptr;
@@ -101,7 +105,7 @@ LineRead TextReader::next_line(const char*& line, std::size_t& length, std::size
       p[size] = '\0';
       line = p;
       length = size;
-      pos_ = static_cast<std::size_t>(next - block_.get());
+      pos_ = static_cast<std::size_t>(next - block());
       return LineRead::Line;
     }
   }
@@ -135,10 +139,20 @@ LineRead TextReader::next_line_by_pieces(const char*& line, std::size_t& length,
   return LineRead::Line;
 }
 
+std::uint64_t TextReader::odd_bits(const char* p, std::uint64_t next_lfs) {
+  std::uint64_t crs = 0;
+  std::uint64_t subs = 0;
+  for (int i = 0; i < 64; ++i) {
+    crs |= std::uint64_t{p[i] == '\r'} << i;
+    subs |= std::uint64_t{p[i] == '\x1a'} << i;
+  }
+  return subs | (crs & ~next_lfs);
+}
+
 bool TextReader::refill() {
   pos_ = 0;
   end_ = 0;
-  block_[0] = '\n';
+  block()[0] = '\n';
   if (finished_) return false;
   if (fd_ < 0) {
     std::size_t n = source_left_ < block_size_ ? source_left_ : block_size_;
@@ -146,12 +160,12 @@ bool TextReader::refill() {
       finished_ = true;
       return false;
     }
-    std::memcpy(block_.get(), source_, n);
+    std::memcpy(block(), source_, n);
     source_ += n;
     source_left_ -= n;
     end_ = n;
   } else {
-    long n = read_some(fd_, block_.get(), block_size_);
+    long n = read_some(fd_, block(), block_size_);
     if (n <= 0) {
       finished_ = true;
       failed_ = n < 0;
@@ -159,8 +173,8 @@ bool TextReader::refill() {
     }
     end_ = static_cast<std::size_t>(n);
   }
-  block_[end_] = '\n';
-  block_has_cr_ = std::memchr(block_.get(), '\r', end_) != nullptr;
-  block_has_sub_ = std::memchr(block_.get(), '\x1a', end_) != nullptr;
+  block()[end_] = '\n';
+  block_has_cr_ = std::memchr(block(), '\r', end_) != nullptr;
+  block_has_sub_ = std::memchr(block(), '\x1a', end_) != nullptr;
   return true;
 }

@@ -48,6 +48,11 @@ class TextReader {
   bool refill();
   LineRead next_line_by_pieces(const char*& line, std::size_t& length, std::size_t limit);
   void look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const;
+  // The odd bytes of the 64 at p, a bit each, next_lfs telling which of them
+  // have a line feed after them (the 16-byte code's slow way).
+  static std::uint64_t odd_bits(const char* p, std::uint64_t next_lfs);
+  // The block's bytes, after the byte kept before them.
+  char* block() const { return block_.get() + 1; }
 
   int fd_ = -1;
   const char* source_ = nullptr;  // a text in memory, and what of it is left
@@ -68,75 +73,98 @@ class TextReader {
 
 // Implementation of the template ------------------------------------------------
 
-// The bits of the 64 bytes at p (p + 64 lies within the block's slack): a
+// The bits of the 64 bytes at p (p + 65 lies within the block's slack): a
 // line feed, and a byte the fast way leaves alone: a Ctrl-Z, or a carriage
-// return not right before a line feed (one at the end of the 64 bytes too).
-// A block without either byte is not looked at for it.
+// return not right before a line feed. The line feeds are found one byte
+// on, at p + 1: the same compares tell whether each carriage return has one
+// after it. The odd bytes are found bit by bit, out of line, only where
+// there is one: a carriage return without a line feed after it in these 64
+// bytes, or a Ctrl-Z in the block.
 inline void TextReader::look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const {
+#if defined(RKCONV_SSE2)
+  const __m128i lf = _mm_set1_epi8('\n');
+  __m128i after[4];
+  std::uint64_t next_lfs = 0;  // a bit for each byte with a line feed after it
+  for (int i = 0; i < 4; ++i) {
+    after[i] = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1 + 16 * i)), lf);
+    next_lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(after[i])))
+                << (16 * i);
+  }
+  line_feeds = next_lfs << 1 | std::uint64_t{p[0] == '\n'};
+  bool lone_cr = false;
+  if (block_has_cr_) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    __m128i lone = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      lone = _mm_or_si128(lone, _mm_andnot_si128(after[i], _mm_cmpeq_epi8(v, cr)));
+    }
+    lone_cr = _mm_movemask_epi8(lone) != 0;
+  }
+  odd = lone_cr || block_has_sub_ ? odd_bits(p, next_lfs) : 0;
+#else
   std::uint64_t lfs = 0;
   std::uint64_t crs = 0;
   std::uint64_t subs = 0;
-#if defined(RKCONV_SSE2)
-  auto bits = [](__m128i v, char c) {
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))));
-  };
-  __m128i v[4];
-  for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-  for (int i = 0; i < 4; ++i) lfs |= bits(v[i], '\n') << (16 * i);
-  if (block_has_cr_)
-    for (int i = 0; i < 4; ++i) crs |= bits(v[i], '\r') << (16 * i);
-  if (block_has_sub_)
-    for (int i = 0; i < 4; ++i) subs |= bits(v[i], '\x1a') << (16 * i);
-#else
   for (int i = 0; i < 64; ++i) {
     lfs |= std::uint64_t{p[i] == '\n'} << i;
     crs |= std::uint64_t{p[i] == '\r'} << i;
     subs |= std::uint64_t{p[i] == '\x1a'} << i;
   }
-#endif
   line_feeds = lfs;
-  odd = subs | (crs & ~(lfs >> 1));
+  odd = subs | (crs & ~(lfs >> 1 | std::uint64_t{p[64] == '\n'} << 63));
+#endif
 }
 
 template <typename Take>
 void TextReader::each_line(std::size_t limit, Take&& take) {
   for (;;) {
-    // The fast way: lines that lie whole in the block, with local pointers
-    // (a store through a char pointer could change the members).
-    char* const base = block_.get();
+    // The fast way: the block 64 bytes after 64, and the lines that end in
+    // them handed out where they lie, up to the first odd byte. Local
+    // pointers: a store through a char pointer could change the members.
+    char* const base = block();
     char* const end = base + end_;
-    char* p = base + pos_;
-    for (;;) {
+    char* line = base + pos_;
+    for (char* at = line;; at += 64) {
       std::uint64_t lfs;
       std::uint64_t odd;
-      look_at(p, lfs, odd);
-      if (lfs == 0) break;  // a line longer than 64 bytes
-      // The lines that end in these 64 bytes, while they are plain.
-      std::size_t start = 0;
-      for (; lfs != 0; lfs &= lfs - 1) {
-        std::size_t stop = static_cast<std::size_t>(lowest_bit(lfs));
-        std::uint64_t span = (std::uint64_t{1} << stop) - (std::uint64_t{1} << start);
-        if ((odd & span) != 0 || p + stop == end) break;
-        std::size_t size = stop - start;
-        if (size > 0 && p[stop - 1] == '\r') --size;
-        if (size > limit) break;
-        p[start + size] = '\0';
-        if (!take(LineRead::Line, static_cast<const char*>(p + start), size)) {
-          pos_ = static_cast<std::size_t>(p + stop + 1 - base);
+      look_at(at, lfs, odd);
+      // The line feed of the reader's own at the end of the block, and the
+      // bytes after it (left over from the block before), end no line.
+      const std::size_t left = static_cast<std::size_t>(end - at);
+      if (left < 64) lfs &= (std::uint64_t{1} << left) - 1;
+      // The line feeds before the first odd byte end plain lines.
+      std::uint64_t plain = lfs & ((odd & (0 - odd)) - 1);
+      bool too_long = false;
+      for (; plain != 0; plain &= plain - 1) {
+        char* const line_feed = at + lowest_bit(plain);
+        // A carriage return before the line feed is part of the line end.
+        // The byte before an empty line is the line feed before it, or the
+        // byte kept before the block: never a carriage return.
+        const std::size_t size =
+            static_cast<std::size_t>(line_feed - line) - (line_feed[-1] == '\r' ? 1 : 0);
+        // A line too long goes the exact way, which reads past it.
+        if (size > limit) {
+          too_long = true;
+          break;
+        }
+        line[size] = '\0';
+        if (!take(LineRead::Line, static_cast<const char*>(line), size)) {
+          pos_ = static_cast<std::size_t>(line_feed + 1 - base);
           return;
         }
-        start = stop + 1;
+        line = line_feed + 1;
       }
-      p += start;
-      if (lfs != 0 || start == 0) break;  // a line the fast way leaves alone
+      // The line after them holds an odd byte, or goes on into the next
+      // block, or is too long: the exact way reads it.
+      if (too_long || odd != 0 || left <= 64) break;
     }
-    pos_ = static_cast<std::size_t>(p - base);
+    pos_ = static_cast<std::size_t>(line - base);
     // One line the exact way: next_line with its scan, or by pieces.
-    const char* line = nullptr;
+    const char* got_line = nullptr;
     std::size_t length = 0;
-    LineRead got = next_line(line, length, limit);
+    LineRead got = next_line(got_line, length, limit);
     if (got == LineRead::End) return;
-    if (!take(got, line, length)) return;
+    if (!take(got, got_line, length)) return;
   }
 }

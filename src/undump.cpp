@@ -2,6 +2,7 @@
 // table file written once the whole text is read.
 #include "undump.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,10 +28,13 @@ namespace {
 // 4095 bytes and the NUL.
 constexpr std::size_t LINE_LIMIT = 4094;
 
-// What the driver keeps beside the table while it reads.
+// What the driver keeps beside the table while it reads. The sink's own
+// type where it is known (rkconv's printer), so that a line error is printed
+// without a virtual call or the fault made in memory for one.
+template <typename Sink>
 struct ReadState {
   Table& table;
-  LineSink& sink;
+  Sink& sink;
   const TextOptions& options;
   TextResult result;
   long line_number = 0;
@@ -38,15 +42,22 @@ struct ReadState {
   bool conversion_ignored = false;
 };
 
-void reject(ReadState& state, const char* line, const char* fault, int code) {
+template <typename Sink>
+void reject(ReadState<Sink>& state, const char* line, const char* fault, int code) {
   state.sink.line_rejected({state.line_number, line, fault, code});
 }
 
-RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState& state, const char* line, const char* s) {
+template <typename Sink>
+RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState<Sink>& state, const char* line,
+                                                 const char* s) {
   if (state.conversion_ignored && !state.options.measure_past_limit) return;
   const char* fault = s;
   int size = parse_conversion_line(state.table, s, &fault);
-  if (size < 0) {
+  if (size == ERR_REDEFINED) {
+    // The fault of every line of a long text that repeats its entries: its
+    // code known here, the message's place is too.
+    reject(state, line, fault, ERR_REDEFINED);
+  } else if (size < 0) {
     if (size == ERR_NO_MEMORY) state.result.memory_failed = true;
     reject(state, line, fault, size);
   } else if (state.conversion_ignored) {
@@ -66,25 +77,62 @@ RKCONV_ALWAYS_INLINE void handle_conversion_line(ReadState& state, const char* l
   }
 }
 
+// What the first byte of a line tells: an item begins there, blanks come
+// first, the line holds nothing (its end, or a comment), or it may be a
+// section header.
+constexpr std::uint8_t START_ITEM = 0;
+constexpr std::uint8_t START_BLANK = 1;
+constexpr std::uint8_t START_NOTHING = 2;
+constexpr std::uint8_t START_BRACKET = 3;
+struct LineStartKinds {
+  std::uint8_t of[256];
+};
+constexpr LineStartKinds make_line_start_kinds() {
+  LineStartKinds t{};
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<unsigned char>(c);
+    t.of[c] = is_blank(b)                ? START_BLANK
+              : b == '\0' || b == ';'    ? START_NOTHING
+              : b == '['                 ? START_BRACKET
+                                         : START_ITEM;
+  }
+  return t;
+}
+constexpr LineStartKinds line_start_kinds = make_line_start_kinds();
+
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte. Inline in the loop over the lines: most lines
 // of a long text are comments that end here at once.
-RKCONV_ALWAYS_INLINE void handle_line(ReadState& state, const char* line) {
+template <typename Sink>
+RKCONV_ALWAYS_INLINE void handle_line(ReadState<Sink>& state, const char* line) {
   Table& table = state.table;
-  // skip_blanks, but a comment is left without walking it to its end.
+  // skip_blanks, but a comment is left without walking it to its end. The
+  // first byte's kind from a table: one test for the common line, which
+  // begins with its item.
   const char* s = line;
-  while (is_blank(static_cast<unsigned char>(*s))) ++s;
-  if (*s == '\0' || *s == ';') return;
-  bool bracket = *s == '[';  // only then can the line be a header
-  if (bracket && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
-    if (!table.attributes_cleared) {
-      std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
-      table.attributes_cleared = true;
+  std::uint8_t kind = line_start_kinds.of[static_cast<unsigned char>(*s)];
+  if (kind != START_ITEM) {
+    if (kind == START_BLANK) {
+      do ++s;
+      while (is_blank(static_cast<unsigned char>(*s)));
+      kind = line_start_kinds.of[static_cast<unsigned char>(*s)];
     }
-    state.in_attribute_section = true;
-  } else if (bracket && std::strcmp(s, SECTION_CONVERSION) == 0) {
-    state.in_attribute_section = false;
-  } else if (state.in_attribute_section) {
+    if (kind == START_NOTHING) return;
+    // Only a line that begins with '[' can be a header.
+    if (kind == START_BRACKET && std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
+      if (!table.attributes_cleared) {
+        std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
+        table.attributes_cleared = true;
+      }
+      state.in_attribute_section = true;
+      return;
+    }
+    if (kind == START_BRACKET && std::strcmp(s, SECTION_CONVERSION) == 0) {
+      state.in_attribute_section = false;
+      return;
+    }
+  }
+  if (state.in_attribute_section) {
     const char* fault = s;
     int result = parse_attribute_line(table, s, &fault);
     if (result < 0)
@@ -104,7 +152,7 @@ int count_defined_characters(const Table& table) {
 }
 
 // rkconv's lines: each rejected one reported with its number.
-class LineErrorPrinter : public LineSink {
+class LineErrorPrinter final : public LineSink {
  public:
   explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
   void line_rejected(const LineFault& fault) override {
@@ -116,6 +164,37 @@ class LineErrorPrinter : public LineSink {
   bool verbose_;
   LineErrorWriter writer_;
 };
+
+// read_text_table for a sink of type Sink: rkconv's own printer, or any
+// LineSink.
+template <typename Sink>
+TextResult read_lines(Table& table, TextReader& reader, const TextOptions& options, Sink& sink) {
+  ReadState<Sink> state{table, sink, options, {}};
+  if (options.builtins) {
+    for (const char* line : builtin_hidden_entries) {
+      int size = parse_conversion_line(table, line);
+      // Only memory can fail them, and the table would then lack an entry:
+      // it must not replace a good one.
+      if (size < 0) {
+        state.result.memory_failed = true;
+        continue;
+      }
+      table.size += size;
+      ++state.result.conversion_count;
+    }
+  }
+  auto take = [&state](LineRead got, const char* line, std::size_t) RKCONV_ALWAYS_INLINE_LAMBDA {
+    ++state.line_number;
+    if (got == LineRead::TooLong)
+      reject(state, "", "", ERR_LINE_TOO_LONG);
+    else
+      handle_line(state, line);
+    return true;
+  };
+  reader.each_line(LINE_LIMIT, take);
+  state.result.read_failed = reader.failed();
+  return state.result;
+}
 
 int undump(const Options& options) {
   const char* txtfile = options.txtfile;
@@ -133,7 +212,7 @@ int undump(const Options& options) {
     TextReader reader(fd);
     TextOptions text_options;
     text_options.builtins = !options.hidden;
-    text = read_text_table(table, reader, text_options, printer);
+    text = read_lines(table, reader, text_options, printer);
   }
   close_file(fd);
   if (text.read_failed) {
@@ -186,30 +265,7 @@ int undump(const Options& options) {
 
 TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& options,
                            LineSink& sink) {
-  ReadState state{table, sink, options, {}};
-  if (options.builtins) {
-    for (const char* line : builtin_hidden_entries) {
-      int size = parse_conversion_line(table, line);
-      // Only memory can fail them, and the table would then lack an entry:
-      // it must not replace a good one.
-      if (size < 0) {
-        state.result.memory_failed = true;
-        continue;
-      }
-      table.size += size;
-      ++state.result.conversion_count;
-    }
-  }
-  reader.each_line(LINE_LIMIT, [&state](LineRead got, const char* line, std::size_t) {
-    ++state.line_number;
-    if (got == LineRead::TooLong)
-      reject(state, "", "", ERR_LINE_TOO_LONG);
-    else
-      handle_line(state, line);
-    return true;
-  });
-  state.result.read_failed = reader.failed();
-  return state.result;
+  return read_lines(table, reader, options, sink);
 }
 
 int undump_table(const Options& options) {

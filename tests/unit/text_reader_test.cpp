@@ -154,6 +154,27 @@ TEST(TextReader, EachLineStopsWhenTold) {
   EXPECT_EQ("c", std::string(line, length));
 }
 
+TEST(TextReader, CarriageReturnsAndLongLinesAtEveryPlaceOfAWindow) {
+  // The fast way looks at 64 bytes at a time from where a line begins, and a
+  // line may go on over several of them: a CR LF, a carriage return of its
+  // own and a Ctrl-Z put at every offset of the first windows, after lines
+  // that leave the next one anywhere, with a limit that the long ones pass.
+  for (const char* odd : {"\r\n", "\r", "\r\r\n", "\x1a"}) {
+    for (std::size_t lead = 0; lead < 70; ++lead) {
+      for (std::size_t at = 0; at < 140; at += 3) {
+        std::string text(lead, 'a');
+        text += '\n';
+        std::string line(at, 'b');
+        text += line + odd + "c\n" + std::string(90, 'd') + "\r\n\r\ne\n";
+        std::vector<std::string> want = lines_by_rule(text, 100);
+        for (std::size_t block : {std::size_t{1} << 16, std::size_t{64}, std::size_t{100}})
+          ASSERT_EQ(want, lines_read(text, 100, block))
+              << "text " << as_hex(text) << ", blocks of " << block;
+      }
+    }
+  }
+}
+
 TEST(TextReader, LongTextOfShortLinesAcrossManyBlocks) {
   // Lines of every length around the 16 bytes a scan takes at a time, CR LF
   // and LF, across the ends of 64 KiB blocks.
