@@ -23,6 +23,23 @@
 #define RKCONV_NOINLINE
 #endif
 
+// A branch the fast paths rarely take: its code goes out of the way of the
+// common one.
+#if defined(__GNUC__)
+#define RKCONV_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define RKCONV_UNLIKELY(x) (x)
+#endif
+
+// A value the compiler must take as it comes, knowing nothing of how it was
+// made: so that a mask made from a comparison stays a mask, where the
+// compiler would otherwise branch on the comparison again at each use.
+#if defined(__GNUC__)
+#define RKCONV_OPAQUE(x) __asm__("" : "+r"(x))
+#else
+#define RKCONV_OPAQUE(x) ((void)0)
+#endif
+
 // The index of the lowest bit set in x, which must not be 0.
 inline int lowest_bit(std::uint64_t x) {
 #if defined(__GNUC__)

@@ -135,6 +135,13 @@ char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length
   return append_candidate(q, candidate, length);
 }
 
+#if defined(RKCONV_SSE2)
+char* candidates_in_place(char* q, const std::uint8_t* rec, std::size_t size, std::size_t pos,
+                          unsigned n) {
+  return append_candidates_fast(q, rec, size, pos, n);
+}
+#endif
+
 }  // namespace text_form_detail
 
 namespace {

@@ -38,9 +38,9 @@ extern const AttrTexts attr_texts;
 // RECORD_SLACK readable bytes.
 inline char* append_entry_line_fast(char* q, const std::uint8_t* record, std::size_t size,
                                     std::uint8_t& conv_attr);
-// The same for the commonest records alone, inline, for the dumper's loop:
-// null also when a string needs a backslash or holds a byte below 0x21, or a
-// candidate is longer than 16 bytes; append_entry_line_fast takes those.
+// The same for the commonest records, inline, for the dumper's loop: null
+// also when the roma string needs a backslash or holds a byte below 0x21,
+// or the entry has no candidate; append_entry_line_fast takes those.
 inline char* append_entry_line_plain(char* q, const std::uint8_t* record, std::size_t size,
                                      std::uint8_t& conv_attr);
 // False where both are built without vector instructions and give null for
@@ -180,6 +180,18 @@ inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t
 // when it holds a line feed, which the caller's line cannot take.
 char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
 
+// The n candidates from the length byte at rec[pos] on, each after its
+// blank, written at q the way append_entry_line_fast writes them: the end,
+// or null as it gives null.
+inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_t size,
+                                    std::size_t pos, unsigned n);
+// The same out of line, for the plain writer, which comes here for the rest
+// of a line from a candidate that may need the exact rule on: after the
+// call, which is the last thing it does, it needs no registers but the ones
+// its loop keeps.
+char* candidates_in_place(char* q, const std::uint8_t* rec, std::size_t size, std::size_t pos,
+                          unsigned n);
+
 // A candidate of plain_candidate_at: its length, and whether it needs more
 // than a copy (or more than 16 bytes), as a non-zero word.
 struct PlainCandidate {
@@ -196,6 +208,50 @@ inline PlainCandidate plain_candidate_at(char* q, const std::uint8_t* rec, std::
   __m128i v = load16(rec + pos + 1);
   store16(q + 1, v);
   return {k, candidate_special(v, k) | (static_cast<unsigned>(k - 1) >> 4)};
+}
+
+// Each candidate's length byte lies inside the record, so the 16 bytes read
+// after it (and the 16 after those) lie at worst in the slack.
+inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_t size,
+                                    std::size_t pos, unsigned n) {
+  for (; n != 0; --n) {
+    if (pos >= size) return nullptr;
+    const std::size_t k = rec[pos];
+    const std::uint8_t* c = rec + pos + 1;
+    pos += k + 2;
+    *q++ = ' ';
+    if (k - 1 < 16) {
+      __m128i v = load16(c);
+      store16(q, v);
+      q = candidate_special(v, k) == 0 ? q + k : short_candidate_escaped(q, c, k, v);
+    } else {
+      // The exact way reads the whole candidate: it must lie in the record.
+      if (pos > size) return nullptr;
+      q = exact_candidate(q, c, k);
+    }
+    if (q == nullptr) return nullptr;
+  }
+  // The last candidate ends inside the record too: the record is sound.
+  if (pos > size) return nullptr;
+  return q;
+}
+
+// The plain writer's candidates after the first two, which most entries do
+// not have, each copied, or from one that may need the exact rule on, the
+// rest out of line; then the end of the record checked.
+RKCONV_ALWAYS_INLINE char* plain_candidates_after_two(char* q, const std::uint8_t* rec,
+                                                      std::size_t size, std::size_t pos,
+                                                      unsigned n) {
+  for (unsigned i = 2; i < n; ++i) {
+    if (pos >= size) return nullptr;
+    PlainCandidate next = plain_candidate_at(q, rec, pos);
+    if (RKCONV_UNLIKELY(next.special != 0)) return candidates_in_place(q, rec, size, pos, n - i);
+    q += next.length + 1;
+    pos += next.length + 2;
+  }
+  // The last candidate ends inside the record: the record is sound.
+  if (pos > size) return nullptr;
+  return q;
 }
 
 }  // namespace text_form_detail
@@ -218,28 +274,34 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* 
 
   // Most entries have one or two candidates, in no order a branch could
   // learn: the second is written whatever the count, from where the first
-  // would end if it were at most 31 bytes long (so that its bytes lie at
-  // worst in the slack, and what is written stays in the room; a longer one
-  // is no plain candidate), and the count only picks how much of it counts.
+  // ends (a first of more than 16 bytes is no plain candidate, so the bytes
+  // of the second lie at worst in the slack, and what is written stays in
+  // the room), and the count only picks how much of it counts. From a
+  // candidate that may need the exact rule on (one entry in a few, in no
+  // order a branch could learn: one mispredicted branch each), the rest of
+  // the line goes out of line, and the line ends there.
   if (n == 0) return nullptr;
   std::size_t pos = r + 5;
   PlainCandidate first = plain_candidate_at(q, rec, pos);
-  q += (first.length & 31) + 1;
-  pos += (first.length & 31) + 2;
-  PlainCandidate second = plain_candidate_at(q, rec, pos);
-  const std::size_t two = n >= 2 ? ~std::size_t{0} : 0;
-  unsigned special = first.special | (second.special & static_cast<unsigned>(two));
-  q += two & (second.length + 1);
-  pos += two & (second.length + 2);
-  for (unsigned i = 2; i < n; ++i) {
-    if (pos >= size) return nullptr;
-    PlainCandidate next = plain_candidate_at(q, rec, pos);
-    special |= next.special;
-    q += next.length + 1;
-    pos += next.length + 2;
+  if (RKCONV_UNLIKELY(first.special != 0)) {
+    q = candidates_in_place(q, rec, size, pos, n);
+  } else {
+    q += first.length + 1;
+    pos += first.length + 2;
+    PlainCandidate second = plain_candidate_at(q, rec, pos);
+    // A mask, which the compiler must not turn back into a branch on the
+    // count at each use.
+    std::size_t two = n >= 2 ? ~std::size_t{0} : 0;
+    RKCONV_OPAQUE(two);
+    if (RKCONV_UNLIKELY((second.special & static_cast<unsigned>(two)) != 0)) {
+      q = candidates_in_place(q, rec, size, pos, n - 1);
+    } else {
+      q += two & (second.length + 1);
+      pos += two & (second.length + 2);
+      q = plain_candidates_after_two(q, rec, size, pos, n);
+    }
   }
-  // The last candidate ends inside the record: the record is sound.
-  if ((special != 0) | (pos > size)) return nullptr;
+  if (q == nullptr) return nullptr;
   conv_attr = attr;
   return q;
 }
@@ -249,7 +311,7 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   using namespace text_form_detail;
   const std::size_t r = rec[0];
   if (r - 1 >= 16 || r + 5 > size) return nullptr;
-  unsigned n = read_le16(rec + r + 3);
+  const unsigned n = read_le16(rec + r + 3);
   const std::uint8_t attr = rec[r + 2];
 
   __m128i roma = load16(rec + 1);
@@ -264,28 +326,8 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
   q += text->size;
 
-  std::size_t pos = r + 5;
-  for (; n != 0; --n) {
-    // Each candidate's length byte lies inside the record, so the 16 bytes
-    // read after it (and the 16 after those) lie at worst in the slack.
-    if (pos >= size) return nullptr;
-    const std::size_t k = rec[pos];
-    const std::uint8_t* c = rec + pos + 1;
-    pos += k + 2;
-    *q++ = ' ';
-    if (k - 1 < 16) {
-      __m128i v = load16(c);
-      store16(q, v);
-      q = candidate_special(v, k) == 0 ? q + k : short_candidate_escaped(q, c, k, v);
-    } else {
-      // The exact way reads the whole candidate: it must lie in the record.
-      if (pos > size) return nullptr;
-      q = exact_candidate(q, c, k);
-    }
-    if (q == nullptr) return nullptr;
-  }
-  // The last candidate ends inside the record too: the record is sound.
-  if (pos > size) return nullptr;
+  q = append_candidates_fast(q, rec, size, r + 5, n);
+  if (q == nullptr) return nullptr;
   conv_attr = attr;
   return q;
 }
