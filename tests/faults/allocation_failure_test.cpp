@@ -201,12 +201,11 @@ void expect_safe_under_address_space_limits(
 TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
 #ifdef RKCONV_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
-#else
+#endif
   expect_safe_under_address_space_limits(
       RKCONV_BINARY, {"-u", "romaji.txt", "old.bnt"}, {}, [](const ChildResult& run) {
         return run.out.find(MEMORY_MESSAGE) != std::string::npos;
       });
-#endif
 }
 
 #ifdef RKTAB_BINARY
@@ -214,11 +213,10 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
 TEST(AllocationFailure, RktabUnderAddressSpaceLimits) {
 #ifdef RKCONV_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
-#else
+#endif
   expect_safe_under_address_space_limits(
       RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"},
       [](const ChildResult& run) { return run.err == RKT_ERR_NO_MEMORY.en; });
-#endif
 }
 #endif
 
