@@ -14,10 +14,11 @@ namespace {
 // the way.
 constexpr std::size_t FIRST_ROOM = TABLE_SIZE_LIMIT / (ENTRY_FIXED_SIZE + 1) + 2;
 constexpr std::size_t FIRST_BYTES = TABLE_SIZE_LIMIT;
-// The index is kept at most half full: linear probing takes 1.3 probes on
-// average then, and 1.9 at three quarters, where the varying number of them
-// is a branch no prediction gets right. The first one holds 4096 entries, a
-// table at its size limit, so that it is made once (64 KiB).
+// The index is kept at most half full: a string is then found in its first
+// bucket of 4 but for a few in a hundred, and at a third full (a table at
+// its size limit in the first index) one in a hundred. The first one holds
+// 4096 entries, a table at its size limit, so that it is made once (32 KiB
+// of tags).
 constexpr std::size_t FIRST_SLOTS = 8192;
 
 // The byte that names a string's group; 0 for the empty string, which a

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler.h"
 #include "format.h"
 
 struct ConvEntry {
@@ -85,10 +86,14 @@ class Table {
   };
   const char* roma_of(std::size_t place) const { return bytes_.get() + kept_[place].at; }
 
-  // The duplicate index: open addressing with linear probing, a power of two
-  // of slots, at most half of them used. A slot is a tag of a roma string
-  // (its length and first 3 bytes, which are the whole of most; 0 for an
-  // empty slot) and the place of its entry. The tags are an array of their
+  // The duplicate index: open addressing over buckets of 4 slots, probed a
+  // bucket at a time, a power of two of slots, at most half of them used. A
+  // slot is a tag of a roma string (its length and first 3 bytes, which are
+  // the whole of most; 0 for an empty slot) and the place of its entry. A
+  // bucket's 4 tags are compared at once: a string is found in its first
+  // bucket but for about one in a hundred, where slot by slot the count of
+  // slots looked at varied with every string, a branch no prediction gets
+  // right. The tags are an array of their
   // own, the only one a lookup of a short string reads; the places are set
   // and read for strings longer than 3 bytes only, and left unwritten for
   // the rest, so that a table of short strings never touches their memory.
@@ -145,25 +150,66 @@ inline std::size_t hash_of(const char* s, std::size_t length, std::uint32_t tag)
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
+// The bits of the slots of the bucket at tags (4 slots) that hold tag, and
+// those that are empty: bit i for slot i.
+inline void bucket_bits(const std::uint32_t* tags, std::uint32_t tag, unsigned& hits,
+                        unsigned& empty) {
+#if defined(RKCONV_SSE2)
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags));
+  hits = static_cast<unsigned>(
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(static_cast<int>(tag))))));
+  empty = static_cast<unsigned>(
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_setzero_si128()))));
+#else
+  hits = 0;
+  empty = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    hits |= static_cast<unsigned>(tags[i] == tag) << i;
+    empty |= static_cast<unsigned>(tags[i] == 0) << i;
+  }
+#endif
+}
+
 }  // namespace table_detail
 
-// The slot that holds this roma string, or the empty slot where it would go.
+// The slot that holds this roma string, or the first empty slot where it
+// would go. A bucket is passed over only when it is full, and slots empty
+// only when the newest entry leaves, so a string is never past an empty slot.
 inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
   const std::uint32_t tag = table_detail::tag_of(roma, length);
   const std::size_t mask = index_mask_;
-  for (std::size_t i = table_detail::hash_of(roma, length, tag) & mask;; i = (i + 1) & mask) {
-    std::uint32_t t = tags_[i];
-    if (t == 0) return i;
-    if (t != tag) continue;
-    if (length <= 3) return i;
-    std::size_t place = places_[i];
-    if (kept_[place].roma_length == length &&
-        table_detail::same_bytes(roma_of(place), roma, length))
-      return i;
+  for (std::size_t b = table_detail::hash_of(roma, length, tag) & mask & ~std::size_t{3};;
+       b = (b + 4) & mask) {
+    unsigned hits;
+    unsigned empty;
+    table_detail::bucket_bits(tags_.data() + b, tag, hits, empty);
+    for (; hits != 0; hits &= hits - 1) {
+      std::size_t i = b + static_cast<std::size_t>(lowest_bit(hits));
+      if (length <= 3) return i;
+      std::size_t place = places_[i];
+      if (kept_[place].roma_length == length &&
+          table_detail::same_bytes(roma_of(place), roma, length))
+        return i;
+    }
+    if (empty != 0) return b + static_cast<std::size_t>(lowest_bit(empty));
   }
 }
 
 inline bool Table::has_entry(const char* roma, std::size_t length) const {
   if (index_mask_ == 0) return false;
+  if (length <= 3) {
+    // The tag is the whole string: a bucket that holds it, or one with an
+    // empty slot, answers.
+    const std::uint32_t tag = table_detail::tag_of(roma, length);
+    const std::size_t mask = index_mask_;
+    for (std::size_t b = table_detail::hash_of(roma, length, tag) & mask & ~std::size_t{3};;
+         b = (b + 4) & mask) {
+      unsigned hits;
+      unsigned empty;
+      table_detail::bucket_bits(tags_.data() + b, tag, hits, empty);
+      if (hits != 0) return true;
+      if (empty != 0) return false;
+    }
+  }
   return tags_[find_slot(roma, length)] != 0;
 }

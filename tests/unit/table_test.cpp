@@ -121,6 +121,31 @@ TEST(Table, IndexStaysInStepThroughAppendsAndDrops) {
   for (const std::string& k : kept) EXPECT_TRUE(table.has_entry(k));
 }
 
+TEST(Table, ShortStringsAreFoundPastAFullBucket) {
+  // Every 3-byte string of 16 letters, 4,000 of them: the index is then
+  // nearly half full, and a string whose bucket filled before it came is
+  // in one further on. Strings of up to 3 bytes are looked up by their tags
+  // alone.
+  Table table;
+  std::vector<std::string> kept;
+  for (char a = 'a'; a <= 'p'; ++a)
+    for (char b = 'a'; b <= 'p'; ++b)
+      for (char c = 'a'; c <= 'p'; ++c)
+        if (kept.size() < 4000) kept.push_back({a, b, c});
+  for (const std::string& k : kept) {
+    ASSERT_FALSE(table.has_entry(k)) << k;
+    table.append_entry(entry(k));
+  }
+  for (const std::string& k : kept) ASSERT_TRUE(table.has_entry(k)) << k;
+  for (char a = 'a'; a <= 'p'; ++a) {
+    EXPECT_FALSE(table.has_entry(std::string{a, 'q', 'a'}));
+    EXPECT_FALSE(table.has_entry(std::string{a, 'a'}));
+  }
+  table.drop_last_entry();
+  EXPECT_FALSE(table.has_entry(kept.back()));
+  EXPECT_TRUE(table.has_entry(kept[kept.size() - 2]));
+}
+
 TEST(Table, TwoTablesShareNothing) {
   Table first;
   Table second;
