@@ -85,6 +85,8 @@ class Table {
     std::uint32_t candidates_size;
   };
   const char* roma_of(std::size_t place) const { return bytes_.get() + kept_[place].at; }
+  // True when the entry at place has this roma string.
+  inline bool same_roma(std::size_t place, const char* roma, std::size_t length) const;
 
   // The duplicate index: open addressing over buckets of 4 slots, probed a
   // bucket at a time, a power of two of slots, at most half of them used. A
@@ -98,6 +100,11 @@ class Table {
   // and read for strings longer than 3 bytes only, and left unwritten for
   // the rest, so that a table of short strings never touches their memory.
   inline std::size_t find_slot(const char* roma, std::size_t length) const;
+  // The buckets of a string's probe sequence in turn, from its first: visit
+  // gets the first slot of each, the bits of its slots that hold tag and of
+  // those that are empty, and returns true to stop.
+  template <typename Visit>
+  void probe(const char* roma, std::size_t length, std::uint32_t tag, Visit&& visit) const;
   void grow_index();
   // Room for one more entry of size bytes, and in the index; the slot for
   // roma.
@@ -172,27 +179,43 @@ inline void bucket_bits(const std::uint32_t* tags, std::uint32_t tag, unsigned& 
 
 }  // namespace table_detail
 
-// The slot that holds this roma string, or the first empty slot where it
-// would go. A bucket is passed over only when it is full, and slots empty
-// only when the newest entry leaves, so a string is never past an empty slot.
-inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
-  const std::uint32_t tag = table_detail::tag_of(roma, length);
+inline bool Table::same_roma(std::size_t place, const char* roma, std::size_t length) const {
+  return kept_[place].roma_length == length &&
+         table_detail::same_bytes(roma_of(place), roma, length);
+}
+
+template <typename Visit>
+RKCONV_ALWAYS_INLINE void Table::probe(const char* roma, std::size_t length, std::uint32_t tag,
+                                       Visit&& visit) const {
   const std::size_t mask = index_mask_;
   for (std::size_t b = table_detail::hash_of(roma, length, tag) & mask & ~std::size_t{3};;
        b = (b + 4) & mask) {
     unsigned hits;
     unsigned empty;
     table_detail::bucket_bits(tags_.data() + b, tag, hits, empty);
-    for (; hits != 0; hits &= hits - 1) {
-      std::size_t i = b + static_cast<std::size_t>(lowest_bit(hits));
-      if (length <= 3) return i;
-      std::size_t place = places_[i];
-      if (kept_[place].roma_length == length &&
-          table_detail::same_bytes(roma_of(place), roma, length))
-        return i;
-    }
-    if (empty != 0) return b + static_cast<std::size_t>(lowest_bit(empty));
+    if (visit(b, hits, empty)) return;
   }
+}
+
+// The slot that holds this roma string, or the first empty slot where it
+// would go. A bucket is passed over only when it is full, and slots empty
+// only when the newest entry leaves, so a string is never past an empty slot.
+inline std::size_t Table::find_slot(const char* roma, std::size_t length) const {
+  std::size_t slot = 0;
+  probe(roma, length, table_detail::tag_of(roma, length),
+        [&](std::size_t b, unsigned hits, unsigned empty) RKCONV_ALWAYS_INLINE_LAMBDA {
+          for (; hits != 0; hits &= hits - 1) {
+            std::size_t i = b + static_cast<std::size_t>(lowest_bit(hits));
+            if (length <= 3 || same_roma(places_[i], roma, length)) {
+              slot = i;
+              return true;
+            }
+          }
+          if (empty == 0) return false;
+          slot = b + static_cast<std::size_t>(lowest_bit(empty));
+          return true;
+        });
+  return slot;
 }
 
 inline bool Table::has_entry(const char* roma, std::size_t length) const {
@@ -200,16 +223,13 @@ inline bool Table::has_entry(const char* roma, std::size_t length) const {
   if (length <= 3) {
     // The tag is the whole string: a bucket that holds it, or one with an
     // empty slot, answers.
-    const std::uint32_t tag = table_detail::tag_of(roma, length);
-    const std::size_t mask = index_mask_;
-    for (std::size_t b = table_detail::hash_of(roma, length, tag) & mask & ~std::size_t{3};;
-         b = (b + 4) & mask) {
-      unsigned hits;
-      unsigned empty;
-      table_detail::bucket_bits(tags_.data() + b, tag, hits, empty);
-      if (hits != 0) return true;
-      if (empty != 0) return false;
-    }
+    bool found = false;
+    probe(roma, length, table_detail::tag_of(roma, length),
+          [&found](std::size_t, unsigned hits, unsigned empty) RKCONV_ALWAYS_INLINE_LAMBDA {
+            found = hits != 0;
+            return (hits | empty) != 0;
+          });
+    return found;
   }
   return tags_[find_slot(roma, length)] != 0;
 }
