@@ -23,11 +23,6 @@ inline int parse_attribute_line(Table& table, const char* line, const char** fau
 
 namespace attribute_line_detail {
 
-inline int fail(int code, const char* at, const char** fault) {
-  if (fault != nullptr) *fault = at;
-  return code;
-}
-
 // skip_blanks, but a ';' that opens a comment is where it stops: on the way
 // to a success the end of the comment is not needed, so it is not looked
 // for. A fault found there is at the comment's end, as skip_blanks has it.
@@ -45,17 +40,17 @@ inline int parse_attribute_line(Table& table, const char* line, const char** fau
   const char* p = line;
   if (*p == '\\') ++p;
   auto c = static_cast<unsigned char>(*p);
-  if (c == '\0') return fail(ERR_NO_EQUALS, p, fault);  // a lone backslash names no character
+  if (c == '\0') return line_fault(ERR_NO_EQUALS, p, fault);  // a lone backslash names no character
   ++p;
   // Before the rest of the line is looked at.
-  if (table.char_attr_table[c] != 0) return fail(ERR_REDEFINED, line, fault);
+  if (table.char_attr_table[c] != 0) return line_fault(ERR_REDEFINED, line, fault);
   p = skip_to_item(p);
-  if (*p != '=') return fail(ERR_NO_EQUALS, end_of(p), fault);
+  if (*p != '=') return line_fault(ERR_NO_EQUALS, end_of(p), fault);
   p = skip_to_item(p + 1);
   std::uint8_t value = 0;
   while (!ends_here(p)) {
     std::uint8_t bit = char_attr_bit(*p);
-    if (bit == 0) return fail(ERR_BAD_ATTRIBUTE, p, fault);
+    if (bit == 0) return line_fault(ERR_BAD_ATTRIBUTE, p, fault);
     value |= bit;
     p = skip_to_item(p + 1);
   }

@@ -27,11 +27,6 @@ int read_conv_attr(const char*& p, std::uint8_t& attr) {
   return 0;
 }
 
-int fail(int code, const char* at, const char** fault) {
-  if (fault != nullptr) *fault = at;
-  return code;
-}
-
 // The line after its roma string (n bytes at roma, which is the line itself
 // or a copy; p where the line goes on after it), once the roma string is
 // known to be new to the table. Out of line: a long text of repeated lines
@@ -41,7 +36,7 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
                                      const char** fault) {
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
-  if (n == 0) return fail(ERR_NO_EQUALS, p, fault);
+  if (n == 0) return line_fault(ERR_NO_EQUALS, p, fault);
   std::uint8_t conv_attr = 0;
   int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
@@ -50,10 +45,10 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
   // the roma string, the "/" is part of it.
   if (*p == '/') {
     p = skip_blanks(p + 1);
-    if (int err = read_conv_attr(p, conv_attr); err < 0) return fail(err, p, fault);
+    if (int err = read_conv_attr(p, conv_attr); err < 0) return line_fault(err, p, fault);
   }
   p = skip_blanks(p);
-  if (*p != '=') return fail(ERR_NO_EQUALS, p, fault);
+  if (*p != '=') return line_fault(ERR_NO_EQUALS, p, fault);
   ++p;
 
   // The candidate block is never longer than the rest of the line and 2
@@ -75,7 +70,8 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
     std::size_t m = 0;
     const char* candidate = p;
     p = read_candidate(p, &block[used], m);
-    if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_KANA_TOO_LONG, candidate, fault);
+    if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
+      return line_fault(ERR_KANA_TOO_LONG, candidate, fault);
     used += m;
     block[used++] = '\0';
     size += static_cast<int>(m + CANDIDATE_OVERHEAD);
@@ -93,8 +89,9 @@ RKCONV_NOINLINE int parse_escaped(Table& table, const char* line, const char** f
   char copy[STRING_LENGTH_LIMIT];
   std::size_t n = 0;
   const char* p = read_roma(line, copy, sizeof copy, n);
-  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) return fail(ERR_ROMA_TOO_LONG, line, fault);
-  if (table.has_entry(copy, n)) return fail(ERR_REDEFINED, line, fault);
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
+    return line_fault(ERR_ROMA_TOO_LONG, line, fault);
+  if (table.has_entry(copy, n)) return line_fault(ERR_REDEFINED, line, fault);
   return parse_after_roma(table, copy, n, p, fault);
 }
 
@@ -108,9 +105,9 @@ int conversion_line_detail::parse_new(Table& table, const char* line, const char
     // line.
     std::size_t n = static_cast<std::size_t>(roma_end - line);
     if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
-      return fail(ERR_ROMA_TOO_LONG, line, fault);
+      return line_fault(ERR_ROMA_TOO_LONG, line, fault);
     return parse_after_roma(table, line, n, roma_end, fault);
   } catch (const std::bad_alloc&) {
-    return fail(ERR_NO_MEMORY, line, fault);
+    return line_fault(ERR_NO_MEMORY, line, fault);
   }
 }

@@ -34,8 +34,7 @@ int parse_new(Table& table, const char* line, const char* roma_end, const char**
 inline int parse_conversion_line(Table& table, const char* line, const char** fault) {
   const char* roma_end = plain_roma_end(line);
   if (roma_end != nullptr && table.has_entry(line, static_cast<std::size_t>(roma_end - line))) {
-    if (fault != nullptr) *fault = line;
-    return ERR_REDEFINED;
+    return line_fault(ERR_REDEFINED, line, fault);
   }
   return conversion_line_detail::parse_new(table, line, roma_end, fault);
 }

@@ -21,6 +21,13 @@ constexpr int ERR_ROMA_TOO_LONG = -6;
 constexpr int ERR_KANA_TOO_LONG = -7;
 constexpr int ERR_TABLE_TOO_LARGE = -8;
 
+// How a line parser fails: *fault (when given) set to where in the line the
+// fault was found, and the code returned.
+inline int line_fault(int code, const char* at, const char** fault) {
+  if (fault != nullptr) *fault = at;
+  return code;
+}
+
 // The Shift-JIS message of an error code, without a line end; the message for
 // an unknown error for any other value.
 const char* error_message(int code);
@@ -29,12 +36,13 @@ const char* error_message(int code);
 void report_line_error(long line_number, int code);
 
 // The same lines for a run of them, which may be millions long: the text
-// after the number, with its message, is made once for each code. The number's digits are kept as one 8-byte word, counted up
-// from the last line's where its last digit allows and worked out again
-// (eight at a time, in a register) where it does not: digits kept byte by
-// byte and counted up in memory would be read back as a whole right after a
-// one-byte store, which the processor cannot forward and waits for. Inline:
-// an undump of a long text may report each of its lines.
+// after the number, with its message, is made once for each code. The
+// number's digits are kept as one 8-byte word, counted up from the last
+// line's where its last digit allows and worked out again (eight at a time,
+// in a register) where it does not: digits kept byte by byte and counted up
+// in memory would be read back as a whole right after a one-byte store,
+// which the processor cannot forward and waits for. Inline: an undump of a
+// long text may report each of its lines.
 class LineErrorWriter {
  public:
   LineErrorWriter();

@@ -21,18 +21,9 @@ char* append_letters(char* q, std::uint8_t attr, const AttributeLetter* letters,
 constexpr std::uint8_t BYTE_PLAIN = 0;
 constexpr std::uint8_t BYTE_ESCAPED = 1;
 constexpr std::uint8_t BYTE_LEAD = 2;
-struct ByteClasses {
-  std::uint8_t of[256];
-};
-constexpr ByteClasses make_byte_classes() {
-  ByteClasses t{};
-  for (int c = 0; c < 256; ++c) {
-    auto b = static_cast<unsigned char>(c);
-    t.of[c] = is_escaped_byte(b) ? BYTE_ESCAPED : is_lead_byte(b) ? BYTE_LEAD : BYTE_PLAIN;
-  }
-  return t;
-}
-constexpr ByteClasses byte_classes = make_byte_classes();
+constexpr ByteTable byte_classes = make_byte_table([](unsigned char b) {
+  return is_escaped_byte(b) ? BYTE_ESCAPED : is_lead_byte(b) ? BYTE_LEAD : BYTE_PLAIN;
+});
 
 inline unsigned char byte_at(const char* p) { return static_cast<unsigned char>(*p); }
 

@@ -25,6 +25,18 @@ constexpr bool is_escaped_byte(unsigned char c) {
   return c == ' ' || c == '\t' || c == ';' || c == '\\';
 }
 
+// A class for each byte value, for the loops that look one up per byte:
+// classify(b) for every b, worked out when the program is built.
+struct ByteTable {
+  std::uint8_t of[256];
+};
+template <typename Classify>
+constexpr ByteTable make_byte_table(Classify classify) {
+  ByteTable t{};
+  for (int c = 0; c < 256; ++c) t.of[c] = classify(static_cast<unsigned char>(c));
+  return t;
+}
+
 // First byte at or after p that is neither space nor tab; the terminating NUL
 // when that byte opens a ';' comment. Never passes the NUL. Inline: the
 // parsers call it between every two parts of a line.
@@ -147,18 +159,9 @@ namespace text_form_detail {
 constexpr std::uint8_t ROMA_COPY = 0;
 constexpr std::uint8_t ROMA_STOP = 1;
 constexpr std::uint8_t ROMA_ESCAPE = 2;
-struct RomaClasses {
-  std::uint8_t of[256];
-};
-constexpr RomaClasses make_roma_classes() {
-  RomaClasses t{};
-  for (int c = 0; c < 256; ++c) {
-    auto b = static_cast<unsigned char>(c);
-    t.of[c] = b == '\0' || is_white_space(b) ? ROMA_STOP : b == '\\' ? ROMA_ESCAPE : ROMA_COPY;
-  }
-  return t;
-}
-inline constexpr RomaClasses roma_classes = make_roma_classes();
+inline constexpr ByteTable roma_classes = make_byte_table([](unsigned char b) {
+  return b == '\0' || is_white_space(b) ? ROMA_STOP : b == '\\' ? ROMA_ESCAPE : ROMA_COPY;
+});
 }  // namespace text_form_detail
 
 inline const char* read_roma(const char* p, char* out, std::size_t capacity, std::size_t& length) {

@@ -254,23 +254,48 @@ RKCONV_ALWAYS_INLINE char* plain_candidates_after_two(char* q, const std::uint8_
   return q;
 }
 
+// The start of an entry's line, as both writers make it: the record's
+// fields before its candidates (the roma string's length r, 1 to 16, or the
+// record is for the exact way; the candidate count n; the attribute byte),
+// and the roma string's 16 bytes, copied to q as they stand. False when r is
+// out of that range or the record is too short to hold those fields.
+struct EntryStart {
+  std::size_t r;
+  unsigned n;
+  std::uint8_t attr;
+  __m128i roma;
+  // Non-zero when the roma string holds a byte that may need the exact rule.
+  unsigned special;
+};
+inline bool start_entry_line(char* q, const std::uint8_t* rec, std::size_t size,
+                             EntryStart& start) {
+  start.r = rec[0];
+  if (start.r - 1 >= 16 || start.r + 5 > size) return false;
+  start.n = read_le16(rec + start.r + 3);
+  start.attr = rec[start.r + 2];
+  start.roma = load16(rec + 1);
+  store16(q, start.roma);
+  start.special = first_bytes_at_top(special16(start.roma), start.r);
+  return true;
+}
+
+// " /", the letters of attr and " =" at q, by one 16-byte copy: the end.
+inline char* append_attr_text(char* q, std::uint8_t attr) {
+  const AttrText* text = attr_texts.of + attr;
+  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
+  return q + text->size;
+}
+
 }  // namespace text_form_detail
 
 RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* rec,
                                                     std::size_t size, std::uint8_t& conv_attr) {
   using namespace text_form_detail;
-  const std::size_t r = rec[0];
-  if (r - 1 >= 16 || r + 5 > size) return nullptr;
-  const unsigned n = read_le16(rec + r + 3);
-  const std::uint8_t attr = rec[r + 2];
-
-  __m128i roma = load16(rec + 1);
-  store16(q, roma);
-  if (first_bytes_at_top(special16(roma), r) != 0) return nullptr;
-  q += r;
-  const AttrText* text = attr_texts.of + attr;
-  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
-  q += text->size;
+  EntryStart start;
+  if (!start_entry_line(q, rec, size, start) || start.special != 0) return nullptr;
+  const std::size_t r = start.r;
+  const unsigned n = start.n;
+  q = append_attr_text(q + r, start.attr);
 
   // Most entries have one or two candidates, in no order a branch could
   // learn: the second is written whatever the count, from where the first
@@ -302,33 +327,26 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* 
     }
   }
   if (q == nullptr) return nullptr;
-  conv_attr = attr;
+  conv_attr = start.attr;
   return q;
 }
 
 RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* rec,
                                                    std::size_t size, std::uint8_t& conv_attr) {
   using namespace text_form_detail;
-  const std::size_t r = rec[0];
-  if (r - 1 >= 16 || r + 5 > size) return nullptr;
-  const unsigned n = read_le16(rec + r + 3);
-  const std::uint8_t attr = rec[r + 2];
-
-  __m128i roma = load16(rec + 1);
-  store16(q, roma);
-  if (first_bytes_at_top(special16(roma), r) == 0) {
+  EntryStart start;
+  if (!start_entry_line(q, rec, size, start)) return nullptr;
+  const std::size_t r = start.r;
+  if (start.special == 0) {
     q += r;
   } else {
-    q = short_roma_escaped(q, rec + 1, r, roma);
+    q = short_roma_escaped(q, rec + 1, r, start.roma);
     if (q == nullptr) return nullptr;
   }
-  const AttrText* text = attr_texts.of + attr;
-  store16(q, _mm_load_si128(reinterpret_cast<const __m128i*>(text)));
-  q += text->size;
-
-  q = append_candidates_fast(q, rec, size, r + 5, n);
+  q = append_attr_text(q, start.attr);
+  q = append_candidates_fast(q, rec, size, r + 5, start.n);
   if (q == nullptr) return nullptr;
-  conv_attr = attr;
+  conv_attr = start.attr;
   return q;
 }
 

@@ -84,21 +84,12 @@ constexpr std::uint8_t START_ITEM = 0;
 constexpr std::uint8_t START_BLANK = 1;
 constexpr std::uint8_t START_NOTHING = 2;
 constexpr std::uint8_t START_BRACKET = 3;
-struct LineStartKinds {
-  std::uint8_t of[256];
-};
-constexpr LineStartKinds make_line_start_kinds() {
-  LineStartKinds t{};
-  for (int c = 0; c < 256; ++c) {
-    auto b = static_cast<unsigned char>(c);
-    t.of[c] = is_blank(b)                ? START_BLANK
-              : b == '\0' || b == ';'    ? START_NOTHING
-              : b == '['                 ? START_BRACKET
-                                         : START_ITEM;
-  }
-  return t;
-}
-constexpr LineStartKinds line_start_kinds = make_line_start_kinds();
+constexpr ByteTable line_start_kinds = make_byte_table([](unsigned char b) {
+  return is_blank(b)                ? START_BLANK
+         : b == '\0' || b == ';'    ? START_NOTHING
+         : b == '['                 ? START_BRACKET
+                                    : START_ITEM;
+});
 
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte. Inline in the loop over the lines: most lines
