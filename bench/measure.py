@@ -2,7 +2,7 @@
 """Checks rkconv's output on the inputs of gen_inputs.py, then times it
 against its floors and prints the figures beside their targets.
 
-Usage: measure.py RKCONV FLOOR BARE RUNNER WORKDIR
+Usage: measure.py RKCONV FLOOR BARE LEAST_DUMP RUNNER WORKDIR
 
 The runner (runner.c) starts every program as a whole process (posix_spawn,
 then wait4 for its status and resource use), with the default signal
@@ -65,26 +65,30 @@ class Program:
     """One of the programs of a case: its command, where its standard output
     goes, and the table file it replaces (if any)."""
 
-    def __init__(self, label, argv, stdout_path, target=None, io=True):
+    def __init__(self, label, argv, stdout_path, target=None, io=True, lines_of=None):
         self.label, self.argv, self.stdout_path, self.target = label, argv, stdout_path, target
         self.io = io  # does the case's reads and writes
+        # For the least-work dump: the dump whose [Conversion] lines it prints.
+        self.lines_of = lines_of
 
 
 class Case:
     def __init__(self, name, kind, args, input_path, expected_stdout, expected_table,
-                 target, rounds):
+                 target, rounds, least=False):
         self.name, self.kind, self.args, self.input = name, kind, args, input_path
         self.expected_stdout, self.expected_table = expected_stdout, expected_table
         self.target, self.rounds = target, rounds
+        self.least = least  # measure the least-work dump beside it
 
 
 def size(path):
     return os.path.getsize(path) if path else 0
 
 
-def programs_of(case, rkconv, floor, bare):
+def programs_of(case, rkconv, floor, bare, least):
     """rkconv and the floors it is measured against, first the one its target
-    names. The floors get the byte counts of what rkconv must write."""
+    names, then the least-work dump where the case has one. The floors get
+    the byte counts of what rkconv must write."""
     out_bytes = str(size(case.expected_stdout))
     io = [case.input, out_bytes]
     if case.expected_table:
@@ -102,6 +106,9 @@ def programs_of(case, rkconv, floor, bare):
         progs.append(Program("bare+I/O", [bare, "interleaved"] + io, "floor.out",
                              "floor.bnt" if case.expected_table else None))
         progs.append(Program("bare", [bare], "floor.out", io=False))
+    if case.least:
+        progs.append(Program("least work", [least, case.input], "least.out", io=False,
+                             lines_of=case.expected_stdout))
     return progs
 
 
@@ -131,6 +138,29 @@ def same_file(path, expected):
                 return True
 
 
+CONVERSION_HEADING = b"\r\n[Conversion]\r\n"
+
+
+def same_as_lines_of(path, dump):
+    """True when the file at path holds exactly the lines of dump's
+    [Conversion] section."""
+    with open(dump, "rb") as f:
+        start = f.read(1 << 16).find(CONVERSION_HEADING)
+    if start < 0:
+        return False
+    start += len(CONVERSION_HEADING)
+    if not os.path.exists(path) or os.path.getsize(path) != os.path.getsize(dump) - start:
+        return False
+    with open(path, "rb") as a, open(dump, "rb") as b:
+        b.seek(start)
+        while True:
+            x, y = a.read(1 << 20), b.read(1 << 20)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
 def check_exact(case, prog, what):
     if not same_file(prog.stdout_path, case.expected_stdout):
         fail(f"{what}: standard output differs from {case.expected_stdout or 'nothing'}")
@@ -149,6 +179,9 @@ def check_program(case, prog, exact):
         return
     if exact:
         check_exact(case, prog, what)
+    elif prog.lines_of:
+        if not same_as_lines_of(prog.stdout_path, prog.lines_of):
+            fail(f"{what}: its lines differ from the [Conversion] section of {prog.lines_of}")
     elif prog.io:
         if size(prog.stdout_path) != size(case.expected_stdout):
             fail(f"{what}: wrote {size(prog.stdout_path)} bytes, not {size(case.expected_stdout)}")
@@ -223,7 +256,7 @@ def machine():
 
 def main():
     global RUNNER
-    rkconv, floor, bare, RUNNER, work = sys.argv[1:6]
+    rkconv, floor, bare, least, RUNNER, work = sys.argv[1:7]
     os.chdir(work)
     with open("manifest.json") as f:
         m = json.load(f)
@@ -237,7 +270,7 @@ def main():
              "big_esc.bnt", "big_esc.dump", None, 2.0, LARGE_ROUNDS),
         Case(f"dump {m['big_plain']['bytes'] / 1e6:.0f} MB table, plain", "large",
              dx + ["big_plain.bnt"],
-             "big_plain.bnt", "big_plain.dump", None, 2.0, LARGE_ROUNDS),
+             "big_plain.bnt", "big_plain.dump", None, 2.0, LARGE_ROUNDS, least=True),
         Case("undump 1,000,000 redefinitions", "large",
              ux + ["rep_full_1000000.txt", "rkconv.bnt"], "rep_full_1000000.txt",
              "rep_full_1000000.out", "limit.bnt", 2.0, LARGE_ROUNDS),
@@ -280,7 +313,7 @@ def main():
     # ---- checks, before anything is timed.
     print("Checking every output against the bytes worked out by gen_inputs.py ...", flush=True)
     for case in cases:
-        for k, prog in enumerate(programs_of(case, rkconv, floor, bare)):
+        for k, prog in enumerate(programs_of(case, rkconv, floor, bare, least)):
             check_program(case, prog, exact=(k == 0))
     for case in dup + lin:
         prog = Program(case.name, [rkconv] + case.args, f"{case.args[-1]}.out", case.args[-1])
@@ -323,7 +356,7 @@ def main():
     print(f"   {'':<35}{'':>6}{'CPU ms':>8}{'CPU ms':>8}")
     dump_rss = []
     for case in cases:
-        progs = programs_of(case, rkconv, floor, bare)
+        progs = programs_of(case, rkconv, floor, bare, least)
         runs = measure(progs, case.rounds, rng, case)
         mine, main_floor = runs[progs[0].label], runs[progs[1].label]
         cpu_q = ratio(mine, main_floor, "cpu")
@@ -333,6 +366,8 @@ def main():
         print(f"   {case.name:<35}{case.rounds:>6}{ms(mine):>8.1f}{ms(main_floor):>8.1f}   "
               f"{fmt_q(cpu_q):<21}{fmt_q(wall_q):<21}{rss:>7}  <= {case.target:g}: {v}")
         for p in progs[2:]:
+            if p.lines_of:
+                continue
             other = runs[p.label]
             print(f"   {'  against ' + p.label:<35}{'':>6}{'':>8}{ms(other):>8.1f}   "
                   f"{fmt_q(ratio(mine, other, 'cpu')):<21}{fmt_q(ratio(mine, other, 'wall')):<21}",
@@ -346,6 +381,15 @@ def main():
                   f"{ms(mine, 'system'):.1f}, floor {ms(main_floor, 'user'):.1f} / "
                   f"{ms(main_floor, 'system'):.1f}")
             dump_rss.append((case.name, rss))
+        for p in progs:
+            if not p.lines_of:
+                continue
+            # Not rkconv's figure: how near the floor a dump can get here at
+            # all, with no byte checked.
+            least_runs = runs[p.label]
+            print(f"   {'  least work, nothing checked':<35}{'':>6}{ms(least_runs):>8.1f}{'':>8}   "
+                  f"{fmt_q(ratio(least_runs, main_floor, 'cpu')):<21}"
+                  f"{fmt_q(ratio(least_runs, main_floor, 'wall')):<21}  (least work / floor)")
     for note in notes:
         print("   Note: " + note)
 
