@@ -122,14 +122,15 @@ def fail(message):
     print("CHECK FAILED: " + message, flush=True)
 
 
-def same_file(path, expected):
+def same_file(path, expected, skip=0):
     """True when the file at path holds the expected bytes (expected: a
-    path, or None for an empty file)."""
+    path, or None for an empty file), those after the first skip bytes."""
     if expected is None:
         return os.path.exists(path) and os.path.getsize(path) == 0
-    if not os.path.exists(path) or os.path.getsize(path) != os.path.getsize(expected):
+    if not os.path.exists(path) or os.path.getsize(path) != os.path.getsize(expected) - skip:
         return False
     with open(path, "rb") as a, open(expected, "rb") as b:
+        b.seek(skip)
         while True:
             x, y = a.read(1 << 20), b.read(1 << 20)
             if x != y:
@@ -146,19 +147,7 @@ def same_as_lines_of(path, dump):
     [Conversion] section."""
     with open(dump, "rb") as f:
         start = f.read(1 << 16).find(CONVERSION_HEADING)
-    if start < 0:
-        return False
-    start += len(CONVERSION_HEADING)
-    if not os.path.exists(path) or os.path.getsize(path) != os.path.getsize(dump) - start:
-        return False
-    with open(path, "rb") as a, open(dump, "rb") as b:
-        b.seek(start)
-        while True:
-            x, y = a.read(1 << 20), b.read(1 << 20)
-            if x != y:
-                return False
-            if not x:
-                return True
+    return start >= 0 and same_file(path, dump, start + len(CONVERSION_HEADING))
 
 
 def check_exact(case, prog, what):
