@@ -21,18 +21,20 @@ static int fail(const char* what, const char* name) {
   return 2;
 }
 
-/* Writes the first size bytes of the block to fd, going on after partial
- * writes. */
-static int write_block(int fd, size_t size) {
+int write_all(int fd, const void* p, size_t size) {
+  const char* bytes = (const char*)p;
   size_t done = 0;
   while (done < size) {
-    ssize_t n = write(fd, block + done, size - done);
+    ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return -1;
     done += (size_t)n;
   }
   return 0;
 }
+
+/* Writes the first size bytes of the block to fd. */
+static int write_block(int fd, size_t size) { return write_all(fd, block, size); }
 
 /* Reads the input to its end; writes out_total bytes to standard output. */
 static int stream(const char* input, unsigned long long out_total, int interleaved) {

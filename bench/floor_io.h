@@ -5,6 +5,8 @@
 #ifndef FLOOR_IO_H
 #define FLOOR_IO_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,6 +22,10 @@ extern "C" {
  * TARGET, flushes it with fsync, renames it over TARGET and flushes the
  * directory. Returns 0, or 2 after a message on standard error. */
 int floor_io(int argc, char** argv);
+
+/* Writes size bytes at p to fd with write(2), going on after partial writes
+ * and interruptions: 0, or -1 on an error. */
+int write_all(int fd, const void* p, size_t size);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "floor_io.h"
+
 #define BLOCK_SIZE 65536
 #define HEADER_SIZE 800
 
@@ -45,17 +47,6 @@ static void make_attr_texts(void) {
     t->text[t->size++] = ' ';
     t->text[t->size++] = '=';
   }
-}
-
-static int write_all(const char* p, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(1, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
-    p += n;
-    size -= (size_t)n;
-  }
-  return 0;
 }
 
 /* Writes the line of the record at rec (the entry without its length word)
@@ -126,7 +117,7 @@ int main(int argc, char** argv) {
       if (word < 7) return 3; /* no table of the bench's */
       q = entry_line(q, in + pos + 2);
       if (q >= out + BLOCK_SIZE) {
-        if (write_all(out, BLOCK_SIZE) != 0) return 2;
+        if (write_all(1, out, BLOCK_SIZE) != 0) return 2;
         size_t over = (size_t)(q - (out + BLOCK_SIZE));
         memcpy(out, out + BLOCK_SIZE, over);
         q = out + over;
@@ -137,5 +128,5 @@ int main(int argc, char** argv) {
   }
 done:
   close(fd);
-  return write_all(out, (size_t)(q - out)) == 0 ? 0 : 2;
+  return write_all(1, out, (size_t)(q - out)) == 0 ? 0 : 2;
 }

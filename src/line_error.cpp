@@ -47,8 +47,8 @@ LineErrorWriter::LineErrorWriter() {
   }
 }
 
-char* line_error_detail::append_number(char* q, long n) {
-  return std::to_chars(q, q + 24, n).ptr;
+char* line_error_detail::append_number(char* q, char* end, long n) {
+  return std::to_chars(q, end, n).ptr;
 }
 
 void report_line_error(long line_number, int code) {

@@ -108,8 +108,8 @@ inline std::uint64_t eight_digits(std::uint64_t n, std::size_t& count) {
   return (x >> (8 * zeros)) + 0x3030303030303030ULL;
 }
 
-// Any other number, at q; the end.
-char* append_number(char* q, long n);
+// Any other number, at q (room up to end); the end.
+char* append_number(char* q, char* end, long n);
 
 }  // namespace line_error_detail
 
@@ -138,7 +138,7 @@ inline void LineErrorWriter::report(long line_number, int code) {
     for (int i = 0; i < 8; ++i) q[i] = static_cast<char>(digits >> (8 * i));
     q += digit_count_;
   } else {
-    q = line_error_detail::append_number(q, line_number);
+    q = line_error_detail::append_number(q, q + DIGITS_ROOM, line_number);
   }
   // The whole array copied, of a size known here, and only its size kept.
   std::memcpy(q, tail.text, TAIL_ROOM);

@@ -139,9 +139,9 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
     if (count_word == 0xFFFF) return Section::Done;
     int left = static_cast<std::int16_t>(count_word);
     while (left > 0) {
-      // The records that lie whole in the block.
-      // The loop keeps the next record's place and the bytes left after it
-      // across the visit, and no end.
+      // The records that lie whole in the block. The loop keeps the next
+      // record's place and the bytes left after it across the visit, and no
+      // end.
       const std::uint8_t* p = reader.unread();
       std::size_t unread = static_cast<std::size_t>(reader.block_end() - p);
       while (unread >= 2) {

@@ -49,7 +49,8 @@ class TextReader {
   LineRead next_line_by_pieces(const char*& line, std::size_t& length, std::size_t limit);
   void look_at(const char* p, std::uint64_t& line_feeds, std::uint64_t& odd) const;
   // The odd bytes of the 64 at p, a bit each, next_lfs telling which of them
-  // have a line feed after them (the 16-byte code's slow way).
+  // have a line feed after them: byte by byte, for the 16-byte code where it
+  // found one, and for the code without vector instructions always.
   static std::uint64_t odd_bits(const char* p, std::uint64_t next_lfs);
   // The block's bytes, after the byte kept before them.
   char* block() const { return block_.get() + 1; }
@@ -104,15 +105,9 @@ inline void TextReader::look_at(const char* p, std::uint64_t& line_feeds, std::u
   odd = lone_cr || block_has_sub_ ? odd_bits(p, next_lfs) : 0;
 #else
   std::uint64_t lfs = 0;
-  std::uint64_t crs = 0;
-  std::uint64_t subs = 0;
-  for (int i = 0; i < 64; ++i) {
-    lfs |= std::uint64_t{p[i] == '\n'} << i;
-    crs |= std::uint64_t{p[i] == '\r'} << i;
-    subs |= std::uint64_t{p[i] == '\x1a'} << i;
-  }
+  for (int i = 0; i < 64; ++i) lfs |= std::uint64_t{p[i] == '\n'} << i;
   line_feeds = lfs;
-  odd = subs | (crs & ~(lfs >> 1 | std::uint64_t{p[64] == '\n'} << 63));
+  odd = odd_bits(p, lfs >> 1 | std::uint64_t{p[64] == '\n'} << 63);
 #endif
 }
 

@@ -41,7 +41,9 @@ CheckedText check_file(const Arguments& arguments, const char* name, Reporter& r
   return c;
 }
 
-int build(const Arguments& arguments, Reporter& reporter) {
+}  // namespace
+
+int build_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   std::string output = arguments.output != nullptr ? arguments.output : default_table_name(name);
   const std::string shown_output = display_name(output);
@@ -68,21 +70,11 @@ int build(const Arguments& arguments, Reporter& reporter) {
   return 0;
 }
 
-int check(const Arguments& arguments, Reporter& reporter) {
+int check_command(const Arguments& arguments, Reporter& reporter) {
   int status = 0;
   for (const char* name : arguments.files) {
     CheckedText c = check_file(arguments, name, reporter);
     if (!c.read || c.check.errors > 0) status = 1;
   }
   return status;
-}
-
-}  // namespace
-
-int build_command(const Arguments& arguments, Reporter& reporter) {
-  return build(arguments, reporter);
-}
-
-int check_command(const Arguments& arguments, Reporter& reporter) {
-  return check(arguments, reporter);
 }

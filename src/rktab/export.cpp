@@ -168,7 +168,9 @@ std::string losses(const TsvExport& ex, long unconvertible, const Reporter& r) {
   return list;
 }
 
-int export_table(const Arguments& arguments, Reporter& reporter) {
+}  // namespace
+
+int export_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
   InputFile in = read_input(name);
@@ -194,7 +196,3 @@ int export_table(const Arguments& arguments, Reporter& reporter) {
                ex.attribute_rules, ex.hidden);
   return 0;
 }
-
-}  // namespace
-
-int export_command(const Arguments& arguments, Reporter& reporter) { return export_table(arguments, reporter); }

@@ -102,7 +102,9 @@ std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
   return list.empty() ? r.format(RKT_NONE) : list;
 }
 
-int import(const Arguments& arguments, Reporter& reporter) {
+}  // namespace
+
+int import_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
   InputFile in = read_input(name);
@@ -180,7 +182,3 @@ int import(const Arguments& arguments, Reporter& reporter) {
                attributes_given(im.char_attr, reporter).c_str(), left_out);
   return 0;
 }
-
-}  // namespace
-
-int import_command(const Arguments& arguments, Reporter& reporter) { return import(arguments, reporter); }

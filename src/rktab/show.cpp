@@ -52,7 +52,9 @@ class EntryShower : public EntryVisitor {
   ShowFault fault_;
 };
 
-int show(const Arguments& arguments, Reporter& reporter) {
+}  // namespace
+
+int show_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
   const bool standard = is_standard_stream(name);
@@ -130,7 +132,3 @@ int show(const Arguments& arguments, Reporter& reporter) {
   }
   return 0;
 }
-
-}  // namespace
-
-int show_command(const Arguments& arguments, Reporter& reporter) { return show(arguments, reporter); }

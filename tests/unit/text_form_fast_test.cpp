@@ -126,6 +126,28 @@ std::string exact_line(const std::uint8_t* rec, const RecordFields& f) {
   return std::string(out.data(), end);
 }
 
+// A line that a fast writer took, from line to end: the record is sound,
+// conv_attr is its attribute byte, and the line is the exact writer's,
+// without a line feed and with the room's margin to spare.
+::testing::AssertionResult taken_exactly(const std::uint8_t* r, std::size_t size,
+                                         const char* line, const char* end,
+                                         std::uint8_t conv_attr) {
+  RecordFields checked;
+  if (!check_record(r, size, checked)) return ::testing::AssertionFailure() << "an unsound record";
+  if (checked.conv_attr != conv_attr)
+    return ::testing::AssertionFailure() << "attribute " << int{conv_attr} << ", not "
+                                         << int{checked.conv_attr};
+  const std::string got(line, end);
+  const std::string want = exact_line(r, checked);
+  if (got != want)
+    return ::testing::AssertionFailure() << "line " << as_hex(got) << ", not " << as_hex(want);
+  if (got.find('\n') != std::string::npos)
+    return ::testing::AssertionFailure() << "a line feed in the line";
+  if (got.size() + 2 + 32 > entry_line_room(size))
+    return ::testing::AssertionFailure() << "the line leaves its room no margin";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(FastEntryLine, SameBytesAsTheExactWriter) {
   RecordMaker maker(20240613);
   int fast = 0;
@@ -143,23 +165,14 @@ TEST(FastEntryLine, SameBytesAsTheExactWriter) {
     std::uint8_t conv_attr = 0;
     if (char* end = append_entry_line_fast(room.data(), r, rec.size(), conv_attr)) {
       ++fast;
-      RecordFields checked;
-      ASSERT_TRUE(check_record(r, rec.size(), checked));
-      EXPECT_EQ(checked.conv_attr, conv_attr);
-      std::string line(room.data(), end);
-      ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(line));
-      ASSERT_EQ(std::string::npos, line.find('\n'));
-      ASSERT_LE(line.size() + 2 + 32, entry_line_room(rec.size()));
+      ASSERT_TRUE(taken_exactly(r, rec.size(), room.data(), end, conv_attr));
     }
     ASSERT_TRUE(room.guard_intact());
     // The plain writer takes fewer records, and no others.
     Room plain_room(entry_line_room(rec.size()));
     if (char* end = append_entry_line_plain(plain_room.data(), r, rec.size(), conv_attr)) {
       ++plain;
-      RecordFields checked;
-      ASSERT_TRUE(check_record(r, rec.size(), checked));
-      EXPECT_EQ(checked.conv_attr, conv_attr);
-      ASSERT_EQ(as_hex(exact_line(r, checked)), as_hex(std::string(plain_room.data(), end)));
+      ASSERT_TRUE(taken_exactly(r, rec.size(), plain_room.data(), end, conv_attr));
     }
     ASSERT_TRUE(plain_room.guard_intact());
     if (!sound) continue;
