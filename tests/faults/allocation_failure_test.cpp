@@ -210,13 +210,17 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
 
 #ifdef RKTAB_BINARY
 // rktab too: even the message that memory ran out must get out without any.
+// It comes last: the lines that memory could not hold were reported as they
+// came, each as an error of its own.
 TEST(AllocationFailure, RktabUnderAddressSpaceLimits) {
 #ifdef RKCONV_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
 #endif
   expect_safe_under_address_space_limits(
-      RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"},
-      [](const ChildResult& run) { return run.err == RKT_ERR_NO_MEMORY.en; });
+      RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"}, [](const ChildResult& run) {
+        const std::string last = RKT_ERR_NO_MEMORY.en;
+        return run.err.size() >= last.size() && run.err.compare(run.err.size() - last.size(), last.size(), last) == 0;
+      });
 }
 #endif
 
