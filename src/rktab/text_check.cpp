@@ -138,13 +138,18 @@ bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind
 void classify_line(CheckState& st) {
   const TextLine& line = *st.line;
   const long number = st.number;
-  if (line.lone_cr_column != 0) st.add(number, line.lone_cr_column, SEVERITY_WARNING, st.words.format(RKT_WARN_LONE_CR));
+  // A NUL is named only where the line is read at all; the two warnings
+  // come in the order of their columns.
+  const std::size_t nul = line.length > LINE_LIMIT ? 0 : line.nul_column;
+  const std::size_t cr = line.lone_cr_column;
+  if (nul != 0 && (cr == 0 || nul < cr)) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
+  if (cr != 0) st.add(number, cr, SEVERITY_WARNING, st.words.format(RKT_WARN_LONE_CR));
+  if (nul != 0 && cr != 0 && cr < nul) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
   LineKind kind;
   const char* s = skip_blanks(line.bytes.c_str());
   if (line.length > LINE_LIMIT) {
     kind = KIND_TOO_LONG;
   } else {
-    if (line.nul_column != 0) st.add(number, line.nul_column, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
     if (*s == '\0') {
       kind = KIND_COMMENT;
     } else if (std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
