@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,6 +124,8 @@ bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind
     ra = parse_conversion_line(ta, sa, &fault);
     rb = parse_conversion_line(tb, sb);
   }
+  // A parse that ran out of memory tells nothing about the line.
+  if (ra == ERR_NO_MEMORY || rb == ERR_NO_MEMORY) throw std::bad_alloc();
   if (ra < 0 || rb < 0) return ra >= 0 || static_cast<std::size_t>(fault - a.c_str()) >= m.offset;
   if (kind == KIND_ATTRIBUTE)
     return std::memcmp(ta.char_attr_table, tb.char_attr_table, sizeof ta.char_attr_table) != 0;
@@ -385,9 +388,12 @@ namespace {
 // One pass over the lines from source's first byte.
 TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, const CheckOptions& options,
                       CheckState& st) {
+  // Only memory can fail the built-in entries, and it has no line to name:
+  // the run ends as when memory runs out anywhere else.
   if (options.builtins) {
     Table scratch;
-    for (const char* line : builtin_hidden_entries) parse_conversion_line(scratch, line);
+    for (const char* line : builtin_hidden_entries)
+      if (parse_conversion_line(scratch, line) < 0) throw std::bad_alloc();
     for (const ConvEntry& e : scratch.entries()) st.builtin_roma.insert(e.roma);
   }
   CheckSink sink(st);
@@ -395,12 +401,7 @@ TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, cons
   text_options.builtins = options.builtins;
   text_options.measure_past_limit = true;
   TextTableBuilder builder(st.table, text_options, sink);
-  // A built-in entry lost to memory has no line to name.
-  if (builder.finish().memory_failed) {
-    st.memory_reported = true;
-    st.add(0, 0, SEVERITY_ERROR, st.words.format(RKT_LINE_NO_MEMORY));
-    st.hand_on();
-  }
+  if (builder.finish().memory_failed) throw std::bad_alloc();
   LineReader reader(source, true);
   if (encoding.bom_length > 0) reader.skip_bom();
   LineBuilder lines(encoding.encoding);
