@@ -74,7 +74,11 @@ bool TsvReader::next(TsvLineKind& kind, TsvRule& rule) {
   while (lines_.next(piece, line_end)) {
     any = true;
     length += piece.size();
-    if (!piece.empty()) last = piece.back();
+    if (piece.empty()) {
+      if (line_end) break;
+      continue;
+    }
+    last = piece.back();
     for (const char* p = piece.data(), *end = p + piece.size();
          (p = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
       ++tabs;
