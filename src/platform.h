@@ -12,6 +12,14 @@
 
 // Process -------------------------------------------------------------------------
 
+// Each of standard input, output and error that is closed gets the null
+// device, opened the other way round (input for writing, output and error
+// for reading): no file the program opens later can take their numbers, and
+// what it prints to a closed output fails as a lost output does. False when
+// the null device cannot be opened; main then ends at once. main calls it
+// before it opens anything.
+bool occupy_standard_descriptors();
+
 // A write past the user's file-size limit fails (and is reported) instead of
 // ending the process with a signal. main calls it first.
 void ignore_file_size_signal();

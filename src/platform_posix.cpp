@@ -18,6 +18,27 @@ void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void use_binary_stdout() {}
 
+bool occupy_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The wrong way round on purpose: a read of a closed input and a write
+    // to a closed output fail (EBADF) instead of finding nothing or taking
+    // everything.
+    int null;
+    do {
+      null = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    } while (null < 0 && errno == EINTR);
+    if (null < 0) return false;
+    // The lowest free number: fd itself, since those below it are taken.
+    if (null != fd) {
+      bool moved = ::dup2(null, fd) == fd;
+      ::close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
 bool user_wants_utf8() {
   // The first of these that is set names the locale of the character set.
   const char* locale = nullptr;
@@ -53,7 +74,29 @@ bool wait_for(int fd, short events) {
 
 }  // namespace
 
+namespace {
+
+int descriptor_named(const std::string& path);
+
+// Opening /dev/stdin, /dev/stdout or their kin opens the descriptor's file
+// anew, whichever way the descriptor itself was opened: the null device main
+// put in the place of a closed one would read as empty or take a whole
+// table. Such a name is used only the way its descriptor allows.
+bool descriptor_forbids(const std::string& path, int access) {
+  int fd = descriptor_named(path);
+  if (fd < 0 || fd > 2) return false;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;  // closed: opening the name fails by itself
+  int mode = flags & O_ACCMODE;
+  if (mode == O_RDWR || mode == access) return false;
+  errno = EBADF;
+  return true;
+}
+
+}  // namespace
+
 int open_for_reading(const char* name) {
+  if (descriptor_forbids(name, O_RDONLY)) return -1;
   for (;;) {
     int fd = ::open(name, O_RDONLY);
     if (fd >= 0 || errno != EINTR) return fd;
@@ -311,6 +354,7 @@ int descriptor_named(const std::string& path) {
 }  // namespace
 
 int open_in_place(const std::string& path) {
+  if (descriptor_forbids(path, O_WRONLY)) return -1;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
