@@ -21,7 +21,8 @@
 //
 // Directives: RUN (the program's name as given to --program, then its
 // arguments), STATUS, ENV: NAME=VALUE, FSIZE: bytes (file-size limit),
-// STDOUT-TO: PATH, CWD: read-only, REQUIRES: posix, SWEEP: TABLE.
+// STDOUT-TO: PATH, CLOSED: 0 1 2 (descriptors closed at start), CWD: read-only,
+// REQUIRES: posix, SWEEP: TABLE.
 // Blocks: "--- input NAME", "--- expect NAME", "--- stdin", "--- stdout",
 // "--- stderr", "--- define NAME", each with its kind in parentheses:
 // (hex), (shift_jis[, crlf][, noeol]) for UTF-8 written here and CP932
@@ -216,6 +217,11 @@ std::string skip_reason(const Case& c, const Options& opt) {
   // prefix (wine) would meet the signal in the prefix's own process first.
   if (c.fsize && !opt.prefix.empty())
     return "FSIZE: a POSIX file-size limit, and the program runs through --prefix";
+  // A descriptor closed for a prefix (wine) is the prefix's: it may open
+  // files of its own there before it starts the program, which then finds
+  // them as its standard handles.
+  if (!c.closed.empty() && !opt.prefix.empty())
+    return "CLOSED: the descriptors would be the prefix's, not the program's";
   return "";
 }
 
@@ -353,6 +359,7 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
   ChildSetup setup;
   setup.directory = work.string();
   setup.stdout_path = c.stdout_to;
+  setup.closed_descriptors = c.closed;
   if (c.fsize) setup.file_size_limit = static_cast<rlim_t>(*c.fsize);
   if (c.stdin_block) {
     setup.stdin_path = (scratch / "stdin").string();

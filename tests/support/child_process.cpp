@@ -79,6 +79,7 @@ void default_signals() {
     _exit(127);
   if (in != 0) close(in);
   if (out != out_pipe && out != 1) close(out);
+  for (int fd : setup.closed_descriptors) close(fd);
   if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
   if (envp != nullptr) environ = const_cast<char**>(envp);
   if (program.find('/') == std::string::npos)

@@ -35,6 +35,10 @@ struct ChildSetup {
   long group = -1;
   // Killed with its process group after this many seconds; 0: no limit.
   int timeout_seconds = 0;
+  // Standard descriptors (0, 1, 2) the program starts without, as from a
+  // shell's >&-: closed in the child after the others are set up. The
+  // output of a closed one is empty.
+  std::vector<int> closed_descriptors;
 };
 
 struct ChildResult {
