@@ -233,7 +233,37 @@ namespace {
 // in a fixed buffer, written while the signals are blocked.
 char armed_name[PATH_MAX + 1];
 volatile std::sig_atomic_t armed = 0;
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The signals a user or the system sends to end the process, whose default
+// action ends it: Ctrl-C and Ctrl-\, kill's TERM and the user signals, a
+// closed terminal or pipe, the timers, the CPU limit, a refused system call,
+// and the real-time signals, which are numbers only at run time. Not KILL and STOP (they cannot be caught), not XFSZ (the
+// program ignores it, so that a size limit is a failed write), and not those
+// of a fault in the program itself (SEGV, BUS, FPE, ILL, ABRT, TRAP), which
+// debuggers and sanitizers own.
+sigset_t cleanup_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGSYS})
+    sigaddset(&set, sig);
+  // Where SIGPOLL exists its default ends the process; the BSDs' SIGIO is
+  // ignored by default and stays out.
+#ifdef SIGPOLL
+  sigaddset(&set, SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  sigaddset(&set, SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  // Those below SIGRTMIN are the C library's own.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+#endif
+  return set;
+}
 
 extern "C" void remove_and_end(int sig) {
   if (armed) ::unlink(armed_name);
@@ -248,9 +278,7 @@ extern "C" void remove_and_end(int sig) {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : cleanup_signals) sigaddset(&set, sig);
+    sigset_t set = cleanup_signal_set();
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -263,7 +291,9 @@ void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : cleanup_signals) {
+  const sigset_t set = cleanup_signal_set();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&set, sig) != 1) continue;
     struct sigaction old;
     if (::sigaction(sig, nullptr, &old) != 0) continue;
     // A signal the caller ignores (nohup, a background job) stays ignored.
@@ -271,8 +301,7 @@ void install_handlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = set;
     action.sa_flags = SA_RESTART;
     ::sigaction(sig, &action, nullptr);
   }

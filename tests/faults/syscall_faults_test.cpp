@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -193,23 +194,67 @@ TEST_F(SystemCallFaults, UndumpKilledAtEverySystemCallLeavesAWholeTable) {
   }
 }
 
+// Every signal that a user or the system sends to end the process, and
+// whose default action ends it: the fixed ones, and the real-time signals the
+// C library leaves to programs (SIGRTMIN, SIGRTMAX are numbers only at run
+// time; strace's own RTMIN is the kernel's, which the C library keeps).
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+#endif
+  return signals;
+}
+
 TEST_F(SystemCallFaults, SignalsWhileTheTableIsWrittenRemoveTheTemporaryFile) {
-  const struct {
-    const char* name;
-    int signal;
-  } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
+  // A signal such as QUIT dumps core by default; a core file beside the
+  // table is not what this looks at.
+  setup_.core_size_limit = 0;
   // Right after the temporary file is made (its permission bits are set
   // then) and at its flush: the old table is still in place both times.
   for (const char* call : {"fchmod", "fsync"}) {
-    for (const auto& s : signals) {
+    for (int sig : ending_signals()) {
       write_file(dir_.path("old.bnt"), OLD_TABLE);
-      std::string inject = std::string("inject=") + call + ":signal=" + s.name + ":when=1";
+      std::string inject = std::string("inject=") + call + ":signal=" + std::to_string(sig) + ":when=1";
       ChildResult r = run({"-e", std::string("trace=") + call, "-e", inject}, UNDUMP);
-      SCOPED_TRACE(inject);
-      EXPECT_EQ(s.signal, r.signal) << "status " << r.status;
+      SCOPED_TRACE(inject + " (" + strsignal(sig) + ")");
+      EXPECT_EQ(sig, r.signal) << "status " << r.status;
       EXPECT_EQ(OLD_TABLE, read_file(dir_.path("old.bnt")));
       EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"old.bnt", "romaji.txt", "stdout"}));
     }
+  }
+}
+
+// A signal ignored when the program starts (nohup, a background job) stays
+// ignored: the run goes on and writes the whole table.
+TEST_F(SystemCallFaults, SignalsIgnoredAtTheStartStayIgnored) {
+  write_file(dir_.path("old.bnt"), OLD_TABLE);
+  ASSERT_EQ(0, run_child(RKCONV_BINARY, UNDUMP, setup_).status);
+  const std::string new_table = read_file(dir_.path("old.bnt"));
+  std::vector<int> signals = {SIGHUP, SIGUSR1};
+#ifdef SIGRTMIN
+  signals.push_back(SIGRTMIN);
+#endif
+  for (int sig : signals) {
+    write_file(dir_.path("old.bnt"), OLD_TABLE);
+    setup_.ignored_signals = {sig};
+    std::string inject = "inject=fsync:signal=" + std::to_string(sig) + ":when=1";
+    ChildResult r = run({"-e", "trace=fsync", "-e", inject}, UNDUMP);
+    SCOPED_TRACE(inject + " (" + strsignal(sig) + ")");
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(read_file(dir_.path("old.bnt")) == new_table);
+    EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"old.bnt", "romaji.txt", "stdout"}));
   }
 }
 

@@ -63,6 +63,10 @@ void default_signals() {
 [[noreturn]] void start_child(const std::string& program, char* const* argv, char* const* envp,
                               const ChildSetup& setup, int out_pipe, int err_pipe) {
   default_signals();
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : setup.ignored_signals) sigaction(sig, &ignore, nullptr);
   setpgid(0, 0);
   if (setup.group >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(setup.group)) != 0))
     _exit(127);
@@ -70,7 +74,8 @@ void default_signals() {
   if (setup.nonblocking_stdout && setup.stdout_path.empty())
     fcntl(out_pipe, F_SETFL, fcntl(out_pipe, F_GETFL) | O_NONBLOCK);
   if (!set_limit(RLIMIT_FSIZE, setup.file_size_limit) ||
-      !set_limit(RLIMIT_AS, setup.address_space_limit))
+      !set_limit(RLIMIT_AS, setup.address_space_limit) ||
+      !set_limit(RLIMIT_CORE, setup.core_size_limit))
     _exit(127);
   int out = out_pipe;
   if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
