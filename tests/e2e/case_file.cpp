@@ -231,6 +231,8 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     if (!c.fsize) r.fail(line, "FSIZE is a byte count");
   } else if (key == "STDOUT-TO") {
     c.stdout_to = value;
+  } else if (key == "STDERR-TO") {
+    c.stderr_to = value;
   } else if (key == "CLOSED") {
     // "1", "0 2", "0, 1, 2".
     std::string list = value;
@@ -253,7 +255,7 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     c.sweeps.push_back(expand_raw_bytes(value));
   } else {
     r.fail(line, "unknown directive " + key +
-                     " (RUN, STATUS, ENV, FSIZE, STDOUT-TO, CLOSED, CWD, REQUIRES, SWEEP)");
+                     " (RUN, STATUS, ENV, FSIZE, STDOUT-TO, STDERR-TO, CLOSED, CWD, REQUIRES, SWEEP)");
   }
 }
 
@@ -281,6 +283,10 @@ void check_case(Reader& r, const CaseFile& file, const Case& c, const std::set<s
     r.fail(c.line, "CLOSED: 1 and STDOUT-TO both say where stdout goes");
   if (closed(2) && c.stderr_block)
     r.fail(c.stderr_block->line, "CLOSED: 2 leaves nothing on stderr to compare");
+  if (!c.stderr_to.empty() && c.stderr_block)
+    r.fail(c.stderr_block->line, "STDERR-TO sends stderr elsewhere: it has no block to compare");
+  if (closed(2) && !c.stderr_to.empty())
+    r.fail(c.line, "CLOSED: 2 and STDERR-TO both say where stderr goes");
 
   auto known = [&](const std::string& name) {
     return file.defines.count(name) || find_block(c.inputs, name);

@@ -79,11 +79,14 @@ void default_signals() {
     _exit(127);
   int out = out_pipe;
   if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = err_pipe;
+  if (!setup.stderr_path.empty()) err = open(setup.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int in = open(setup.stdin_path.empty() ? "/dev/null" : setup.stdin_path.c_str(), O_RDONLY);
-  if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe, 2) < 0)
+  if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
     _exit(127);
   if (in != 0) close(in);
   if (out != out_pipe && out != 1) close(out);
+  if (err != err_pipe && err != 2) close(err);
   for (int fd : setup.closed_descriptors) close(fd);
   if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
   if (envp != nullptr) environ = const_cast<char**>(envp);

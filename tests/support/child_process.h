@@ -22,6 +22,8 @@ struct ChildSetup {
   // Created or emptied, then opened for writing as standard output (a file,
   // or a device such as "/dev/full"); empty: caught through a pipe.
   std::string stdout_path;
+  // The same for standard error; empty: caught through a pipe.
+  std::string stderr_path;
   std::string stdin_path;                // empty: /dev/null
   std::vector<std::string> environment;  // NAME=VALUE, the whole of it; empty: the parent's
   // When set, standard output is handed over block by block as it comes
