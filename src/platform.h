@@ -12,6 +12,14 @@
 
 // Process -------------------------------------------------------------------------
 
+// Each of standard input, output and error that is closed gets the null
+// device, opened the other way round (input for writing, output and error
+// for reading): no file the program opens later can take their numbers, and
+// what it prints to a closed output fails as a lost output does. False when
+// the null device cannot be opened; main then ends at once. main calls it
+// before it opens anything.
+bool occupy_standard_descriptors();
+
 // A write past the user's file-size limit fails (and is reported) instead of
 // ending the process with a signal. main calls it first.
 void ignore_file_size_signal();
@@ -74,9 +82,10 @@ bool may_write(const std::string& path);
 // A number that differs from run to run, for temporary names.
 unsigned long random_seed();
 // Creates name, which must not exist, for writing raw bytes, and arms its
-// removal on a signal: while it exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE
-// (Ctrl-C and the console closing, on Windows) remove it before the process
-// ends as the signal would end it. -1 when the creation fails; name_taken()
+// removal on a signal: while it exists, every signal sent to end the process
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, the user, timer and real-time
+// signals and the like; Ctrl-C and the console closing, on Windows) removes
+// it before the process ends as the signal would end it. -1 when the creation fails; name_taken()
 // then tells whether it failed only because the name exists.
 int create_temporary(const std::string& name);
 bool name_taken();

@@ -29,6 +29,27 @@ void use_binary_stdout() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// The C runtime gives descriptors 0 to 2 the standard handles it finds at
+// start; where a handle is missing (a program started without one), the
+// descriptor is free and the next file opened would take it. It is asked of
+// the handle, not of the descriptor: the runtime may treat a closed
+// descriptor as an invalid parameter and end the program.
+bool occupy_standard_descriptors() {
+  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd <= 2; ++fd) {
+    HANDLE h = GetStdHandle(standard[fd]);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    int null = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = _dup2(null, fd) == 0;
+      _close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
 // The console of a Japanese Windows shows Shift-JIS.
 bool user_wants_utf8() { return false; }
 
