@@ -27,11 +27,13 @@ bool open_output(OutputFile& out, const char* name, const FileIdentity& source, 
 }
 
 bool commit_output(OutputFile& out, const char* name, Reporter& reporter) {
+  // Made before the file is put in place: once it is, nothing may fail.
+  const std::string unconfirmed = reporter.format(RKT_ERR_UNCONFIRMED, display_name(name).c_str());
   switch (out.commit()) {
     case CommitOutcome::committed:
       return true;
     case CommitOutcome::unconfirmed:
-      reporter.say(RKT_ERR_UNCONFIRMED, display_name(name).c_str());
+      reporter.write(unconfirmed);
       return false;
     case CommitOutcome::failed:
       break;
