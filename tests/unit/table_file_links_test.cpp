@@ -1,0 +1,234 @@
+// table_file_links_test.cpp - a table name that leads through symbolic links
+// in a shared directory (world-writable, with the sticky bit, as /tmp),
+// through both programs run as real processes: rkconv -u, rktab build -o and
+// rktab import -o. A link another user put there is never followed, whoever
+// runs the program, root included: nothing is written and the file it names
+// stays as it was, or is not made. The user's own links there, those of the
+// directory's owner and any link of an ordinary directory are followed, as
+// the system follows them. Planting another user's link takes root (lchown);
+// the tests skip otherwise.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "expected_text.h"
+#include "files.h"
+#include "hex.h"
+#include "messages.h"
+#include "other_user.h"
+
+namespace {
+
+// Users of no account: only the owners of links and directories.
+constexpr long PLANTER = 61001;
+constexpr long SHARER = 61002;  // the owner of a shared directory
+constexpr long NOBODY = 65534;
+// The owner of a link in a case: these stand for the user who runs the
+// program and the owner of the directory the link lies in.
+constexpr long USER = -1;
+constexpr long DIRECTORY_OWNER = -2;
+
+const std::string OLD = "the user's private file\n";
+const char* const TABLE_MAGIC = "KOV_RK  05000000";
+
+struct Program {
+  const char* what;
+  const char* binary;
+  const char* input;  // its name, and what it holds
+  const char* input_bytes;
+  std::vector<std::string> (*args)(const std::string& output);
+  bool text_output;  // import writes a text; the others a table
+};
+
+const Program PROGRAMS[] = {
+    {"rkconv -u", RKCONV_BINARY, "in.txt", "a = x\n",
+     [](const std::string& out) { return std::vector<std::string>{"-ux", "in.txt", out}; }, false},
+    {"rktab build -o", RKTAB_BINARY, "in.txt", "a = x\n",
+     [](const std::string& out) { return std::vector<std::string>{"build", "-o", out, "in.txt"}; }, false},
+    {"rktab import -o", RKTAB_BINARY, "in.tsv", "a\t\xe3\x81\x82\n",
+     [](const std::string& out) { return std::vector<std::string>{"import", "-o", out, "in.tsv"}; }, true},
+};
+
+// What each program says when it refuses name.
+std::string refusal(const Program& p, const std::string& name) {
+  if (std::string(p.binary) == RKCONV_BINARY) return as_printed(TXT_ERR_CREATE, name.c_str());
+  return "rktab: cannot create " + name +
+         ": it leads through a symbolic link that another user made in a shared sticky directory; "
+         "name the link's target directly\n";
+}
+
+// True when bytes are what the program writes for its input.
+bool written_by(const Program& p, const std::string& bytes) {
+  if (p.text_output) return !bytes.empty() && bytes[0] == ';' && bytes.back() == '\n';
+  // The header, 'a = x' and its group.
+  return bytes.size() == 815 && bytes.compare(0, 16, TABLE_MAGIC) == 0;
+}
+
+long owner_of(const std::filesystem::path& dir) {
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 ? static_cast<long>(st.st_uid) : -1;
+}
+
+void plant(const std::string& path, const std::string& text, long owner) {
+  std::filesystem::create_symlink(text, path);
+  ASSERT_EQ(0, ::lchown(path.c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(owner)))
+      << path;
+}
+
+// The place of a run: the programs, and a work directory holding the input,
+//   shared/   01777, root's: as /tmp
+//   common/   01777, SHARER's: a shared directory of another owner
+//   group/    01775, root's: sticky, but not everyone may write it
+//   open/     0777 without the sticky bit
+//   private/  0700, the user's, holding t.bnt (OLD, 0600)
+class Links : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's symbolic link takes root (lchown)";
+  }
+
+  // Makes the place for a run as victim (-1: root itself); false, and the
+  // test skipped, when that user cannot reach it.
+  bool make_place(long victim) {
+    victim_ = victim;
+    place_ = std::make_unique<OtherUserPlace>(victim < 0 ? 0 : victim, victim < 0 ? 0 : victim,
+                                              std::vector<std::string>{RKCONV_BINARY, RKTAB_BINARY});
+    if (!place_->unusable().empty()) return false;
+    work_ = place_->make_directory("work", 0755);
+    return true;
+  }
+
+  // A fresh work directory for one run.
+  void reset() {
+    std::filesystem::remove_all(work_);
+    work_ = place_->make_directory("work", 0755);
+    place_->make_directory("work/shared", 01777);
+    place_->make_directory("work/common", 01777, SHARER);
+    place_->make_directory("work/group", 01775);
+    place_->make_directory("work/open", 0777);
+    place_->make_directory("work/private", 0700, owner());
+    write_file(path("private/t.bnt"), OLD);
+    ASSERT_EQ(0, ::chmod(path("private/t.bnt").c_str(), 0600));
+    ASSERT_EQ(0, ::chown(path("private/t.bnt").c_str(), static_cast<uid_t>(owner()), static_cast<gid_t>(owner())));
+  }
+
+  long owner() const { return victim_ < 0 ? 0 : victim_; }
+  std::string path(const std::string& name) const { return work_ + "/" + name; }
+
+  ChildResult run(const Program& p, const std::string& output) {
+    write_file(path(p.input), p.input_bytes);
+    ChildSetup setup;
+    setup.directory = work_;
+    setup.environment = {"LC_ALL=C"};
+    setup.timeout_seconds = 20;
+    if (victim_ >= 0) {
+      setup.user = victim_;
+      setup.group = victim_;
+    }
+    return run_child(place_->program(p.binary), p.args(output), setup);
+  }
+
+  long victim_ = -1;
+  std::unique_ptr<OtherUserPlace> place_;
+  std::string work_;
+};
+
+struct Link {
+  const char* name;  // in the work directory
+  const char* text;
+  long owner;  // a uid, USER or DIRECTORY_OWNER
+};
+
+struct Case {
+  const char* what;
+  std::vector<Link> links;  // made in this order
+  const char* given;        // the output's name on the command line
+  const char* target;       // where the links lead
+  bool followed;
+};
+
+const Case CASES[] = {
+    {"another user's link in a shared directory, to the user's file",
+     {{"shared/t.bnt", "../private/t.bnt", PLANTER}}, "shared/t.bnt", "private/t.bnt", false},
+    {"another user's dangling link in a shared directory",
+     {{"shared/t.bnt", "../private/new.bnt", PLANTER}}, "shared/t.bnt", "private/new.bnt", false},
+    {"another user's link by an absolute text",
+     {{"common/t.bnt", "", PLANTER}}, "common/t.bnt", "private/t.bnt", false},
+    {"the user's own link in another owner's shared directory",
+     {{"common/t.bnt", "../private/t.bnt", USER}}, "common/t.bnt", "private/t.bnt", true},
+    {"the user's own dangling link there: its target is made",
+     {{"common/t.bnt", "../private/new.bnt", USER}}, "common/t.bnt", "private/new.bnt", true},
+    {"the directory owner's link",
+     {{"common/t.bnt", "../private/t.bnt", DIRECTORY_OWNER}}, "common/t.bnt", "private/t.bnt", true},
+    {"another user's link in a directory without the sticky bit",
+     {{"open/t.bnt", "../private/t.bnt", PLANTER}}, "open/t.bnt", "private/t.bnt", true},
+    {"another user's link in a sticky directory not everyone may write",
+     {{"group/t.bnt", "../private/t.bnt", PLANTER}}, "group/t.bnt", "private/t.bnt", true},
+    {"a chain: the user's link, then another user's in a shared directory",
+     {{"mine.bnt", "common/t.bnt", USER}, {"common/t.bnt", "../private/t.bnt", PLANTER}}, "mine.bnt",
+     "private/t.bnt", false},
+    {"a chain in one shared directory: the user's link, then another user's",
+     {{"common/a.bnt", "b.bnt", USER}, {"common/b.bnt", "../private/new.bnt", PLANTER}}, "common/a.bnt",
+     "private/new.bnt", false},
+    {"a chain of followed links",
+     {{"mine.bnt", "common/t.bnt", USER}, {"common/t.bnt", "../open/t.bnt", DIRECTORY_OWNER},
+      {"open/t.bnt", "../private/t.bnt", PLANTER}},
+     "mine.bnt", "private/t.bnt", true},
+};
+
+TEST_F(Links, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  for (long victim : {-1L, NOBODY}) {
+    SCOPED_TRACE(victim < 0 ? "run by root" : "run by nobody");
+    if (!make_place(victim)) {
+      std::printf("skipped for user %ld: %s\n", victim, place_->unusable().c_str());
+      continue;
+    }
+    for (const Program& p : PROGRAMS) {
+      for (const Case& c : CASES) {
+        SCOPED_TRACE(std::string(p.what) + ": " + c.what);
+        reset();
+        std::vector<std::string> private_before = names_in(path("private"));
+        for (const Link& l : c.links) {
+          const long uid = l.owner == USER              ? owner()
+                           : l.owner == DIRECTORY_OWNER ? owner_of(std::filesystem::path(path(l.name)).parent_path())
+                                                        : l.owner;
+          // An empty text: the target's absolute name.
+          const std::string text = *l.text != '\0' ? l.text : path(c.target);
+          plant(path(l.name), text, uid);
+        }
+        const bool existed = std::filesystem::exists(path(c.target));
+        ChildResult r = run(p, c.given);
+        ASSERT_TRUE(r.started);
+        const std::string target = read_file(path(c.target));
+        if (c.followed) {
+          EXPECT_EQ(0, r.status) << r.out << r.err;
+          EXPECT_TRUE(written_by(p, target)) << as_hex(target);
+        } else {
+          EXPECT_EQ(1, r.status);
+          const std::string expected = refusal(p, c.given);
+          EXPECT_EQ(as_hex(expected), as_hex(p.binary == std::string(RKCONV_BINARY) ? r.out : r.err));
+          EXPECT_EQ("", p.binary == std::string(RKCONV_BINARY) ? r.err : r.out);
+          EXPECT_EQ(existed ? OLD : "", target);
+          EXPECT_EQ(existed, std::filesystem::exists(path(c.target)));
+          EXPECT_EQ(private_before, names_in(path("private")));
+        }
+        // The links are as they were, and no temporary file is left anywhere.
+        for (const Link& l : c.links) EXPECT_TRUE(std::filesystem::is_symlink(path(l.name))) << l.name;
+        for (const char* dir : {"shared", "common", "group", "open", "private", "."})
+          for (const std::string& name : names_in(path(dir)))
+            EXPECT_NE(0u, name.rfind(".rkconv-", 0)) << dir << "/" << name;
+      }
+    }
+  }
+}
+
+}  // namespace
