@@ -51,10 +51,11 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
 // What a table name leads to, and where it is written. The directory of the
 // name is opened first and everything after is looked up in it, so that a
 // name swapped for another file or link after this look changes nothing of
-// what is checked and written. Symbolic links in the last component are
-// followed, each in the directory that holds it, as the system lets this
-// user follow them: one that lies in a world-writable sticky directory only
-// when its owner is the user or the directory's owner (the rule of Linux's
+// what is checked and written. Symbolic links, in the directory part as in
+// the last name and in the text of each link followed, are followed one at a
+// time, each in the directory that holds it, as the system lets this user
+// follow them: one that lies in a world-writable sticky directory only when
+// its owner is the user or the directory's owner (the rule of Linux's
 // protected symlinks, kept whatever the system's own setting); any other
 // makes the name a foreign_link, and nothing is followed further. A
 // dangling link is a name not yet taken: the file it names is made.

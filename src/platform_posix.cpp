@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
@@ -112,13 +114,6 @@ std::size_t directory_length(const std::string& path) {
 
 namespace {
 
-std::string directory_of(const std::string& path) {
-  std::size_t dir = directory_length(path);
-  if (dir == 0) return ".";
-  if (dir == 1) return "/";
-  return path.substr(0, dir - 1);
-}
-
 // A directory is held only to look names up and to make them in it: one
 // the user may not read takes a new file all the same.
 #if defined(O_PATH)
@@ -129,18 +124,8 @@ constexpr int DIRECTORY_HANDLE = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 constexpr int DIRECTORY_HANDLE = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// The directory part of path, looked up from at (an absolute one from the
-// root); the system follows any links on its way as it follows them for any
-// program.
-int open_directory(int at, const std::string& path) {
-  for (;;) {
-    int fd = ::openat(at, directory_of(path).c_str(), DIRECTORY_HANDLE);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
 // As the system refuses to follow a name it resolves itself: more links
-// than this in a row are a loop.
+// than this on the way to one file are a loop.
 constexpr int MAX_LINKS = 40;
 
 FileIdentity identity_of_stat(const struct stat& st) {
@@ -158,44 +143,148 @@ bool may_follow(int directory, const struct stat& link) {
   return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
 }
 
-// The text of the link name in directory; empty when it cannot be read.
-std::string read_link(int directory, const std::string& name, const struct stat& link) {
-  std::string text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
-  ssize_t n = ::readlinkat(directory, name.c_str(), &text[0], text.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return "";
-  text.resize(static_cast<std::size_t>(n));
-  return text;
-}
-
 void close_directory(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
+// The text of a link, read through at and name (of the link itself);
+// empty when it cannot be read.
+std::string read_link(int at, const char* name, const struct stat& link) {
+  std::string text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
+  ssize_t n = ::readlinkat(at, name, &text[0], text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return "";
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+// One name in a directory, not followed: what it is, and for a directory a
+// handle to it, for a link its text. Where the system can open a link
+// itself, all of it comes from the one entry opened, so that a name swapped
+// meanwhile shows either the old entry whole or the new one whole.
+struct Entry {
+  struct stat st;
+  int directory = -1;  // the caller's to close
+  std::string text;
+};
+
+bool look_at(int directory, const char* name, Entry& e) {
+#if defined(O_PATH)
+  int fd;
+  do {
+    fd = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  if (::fstat(fd, &e.st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (S_ISLNK(e.st.st_mode)) e.text = read_link(fd, "", e.st);
+  if (S_ISDIR(e.st.st_mode))
+    e.directory = fd;
+  else
+    ::close(fd);
+  return true;
+#else
+  if (::fstatat(directory, name, &e.st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(e.st.st_mode)) e.text = read_link(directory, name, e.st);
+  if (!S_ISDIR(e.st.st_mode)) return true;
+  // Opened without following, and looked at again: what is held.
+  do {
+    e.directory = ::openat(directory, name, DIRECTORY_HANDLE | O_NOFOLLOW);
+  } while (e.directory < 0 && errno == EINTR);
+  if (e.directory >= 0 && ::fstat(e.directory, &e.st) == 0) return true;
+  close_directory(e.directory);
+  return false;
+#endif
+}
+
+// Where a walk through names goes wrong.
+enum class Walk { ok, failed, foreign_link };
+
+// Opens the directory part of path ("a/b/" of "a/b/c"), looked up from at (an
+// absolute one from the root), one name at a time: each link on the way is
+// followed only where may_follow allows it, its text walked in the
+// directory that holds it. links counts the links followed, against
+// MAX_LINKS. The directory is left in fd.
+Walk open_directory(int at, const std::string& path, int& links, int& fd) {
+  fd = -1;
+  // The names still to walk, the next one last.
+  std::vector<std::string> names;
+  auto push_names = [&names](const std::string& text, std::size_t end) {
+    std::size_t stop = end;
+    while (stop > 0) {
+      std::size_t slash = text.rfind('/', stop - 1);
+      std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      if (stop > begin) names.push_back(text.substr(begin, stop - begin));
+      if (slash == std::string::npos) break;
+      stop = slash;
+    }
+  };
+  auto open_start = [](int from, const std::string& text) {
+    int d;
+    do {
+      d = ::openat(from, text[0] == '/' ? "/" : ".", DIRECTORY_HANDLE);
+    } while (d < 0 && errno == EINTR);
+    return d;
+  };
+  push_names(path, directory_length(path));
+  fd = open_start(at, path);
+  if (fd < 0) return Walk::failed;
+  while (!names.empty()) {
+    const std::string name = std::move(names.back());
+    names.pop_back();
+    if (name == ".") continue;
+    Entry e;
+    bool found = look_at(fd, name.c_str(), e);
+    if (found && S_ISDIR(e.st.st_mode)) {
+      close_directory(fd);
+      fd = e.directory;
+      continue;
+    }
+    // Missing, no directory, or a link too many.
+    if (!found || !S_ISLNK(e.st.st_mode) || e.text.empty() || ++links > MAX_LINKS) {
+      close_directory(fd);
+      return Walk::failed;
+    }
+    if (!may_follow(fd, e.st)) {
+      close_directory(fd);
+      return Walk::foreign_link;
+    }
+    push_names(e.text, e.text.size());
+    if (e.text[0] == '/') {
+      close_directory(fd);
+      fd = open_start(AT_FDCWD, e.text);
+      if (fd < 0) return Walk::failed;
+    }
+  }
+  return Walk::ok;
+}
+
 }  // namespace
 
-// Each link of the chain is looked at (its owner, its text) in the directory
-// that holds it, opened before: in a shared sticky directory only an entry's
-// owner, the directory's owner and root may replace it, and those are the
-// owners whose links are followed there, so a name swapped after the look
-// cannot lead the write elsewhere.
+// Every link of the way, in the directory part as in the last name, is
+// looked at (its owner, its text) in the directory that holds it, opened
+// before, and the next name is looked up in the directory opened after it:
+// no name is looked up twice, so that one swapped after the look changes
+// nothing of where the walk leads.
 Target classify_target(const char* name) {
   Target t;
   t.path = name;
   std::string base = t.path.substr(directory_length(t.path));
   // "sub/", "/": no name to make.
   if (base.empty()) return t;
-  t.directory = open_directory(AT_FDCWD, t.path);
-  if (t.directory < 0) return t;
+  int links = 0;
+  Walk walk = open_directory(AT_FDCWD, t.path, links, t.directory);
   // The link that led here, in the directory held before, and what it
   // leads to as the system follows it.
   int link_directory = -1;
   std::string link_name;
   struct stat followed;
   bool link_leads_somewhere = false;
-  for (int links = 0;; ++links) {
-    struct stat st;
-    if (::fstatat(t.directory, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  while (walk == Walk::ok) {
+    Entry e;
+    if (!look_at(t.directory, base.c_str(), e)) {
       if (errno != ENOENT) break;
       if (!link_leads_somewhere) {
         // A dangling link is a name not yet taken: the file it names is made.
@@ -215,24 +304,25 @@ Target classify_target(const char* name) {
       }
       break;
     }
-    if (!S_ISLNK(st.st_mode)) {
-      t.kind = S_ISDIR(st.st_mode)   ? TargetKind::directory
-               : S_ISREG(st.st_mode) ? TargetKind::disk_file
-                                     : TargetKind::device;
+    close_directory(e.directory);
+    if (!S_ISLNK(e.st.st_mode)) {
+      t.kind = S_ISDIR(e.st.st_mode)   ? TargetKind::directory
+               : S_ISREG(e.st.st_mode) ? TargetKind::disk_file
+                                       : TargetKind::device;
       t.name = base;
-      t.identity = identity_of_stat(st);
+      t.identity = identity_of_stat(e.st);
       break;
     }
-    if (links == MAX_LINKS) break;
-    if (!may_follow(t.directory, st)) {
-      t.kind = TargetKind::foreign_link;
+    if (++links > MAX_LINKS) break;
+    if (!may_follow(t.directory, e.st)) {
+      walk = Walk::foreign_link;
       break;
     }
-    std::string text = read_link(t.directory, base, st);
-    std::string next_base = text.substr(directory_length(text));
-    if (text.empty() || next_base.empty()) break;
-    int next = open_directory(t.directory, text);
-    if (next < 0) break;
+    std::string next_base = e.text.substr(directory_length(e.text));
+    if (e.text.empty() || next_base.empty()) break;
+    int next;
+    walk = open_directory(t.directory, e.text, links, next);
+    if (walk != Walk::ok) break;
     close_directory(link_directory);
     link_directory = t.directory;
     link_name = base;
@@ -241,6 +331,7 @@ Target classify_target(const char* name) {
     base = next_base;
   }
   close_directory(link_directory);
+  if (walk == Walk::foreign_link) t.kind = TargetKind::foreign_link;
   if (t.kind == TargetKind::unusable || t.kind == TargetKind::foreign_link) close_directory(t.directory);
   return t;
 }
