@@ -5,16 +5,23 @@
 // runs the program, root included: nothing is written and the file it names
 // stays as it was, or is not made. The user's own links there, those of the
 // directory's owner and any link of an ordinary directory are followed, as
-// the system follows them. Planting another user's link takes root (lchown);
-// the tests skip otherwise.
+// the system follows them, and a name that another user swaps for a link
+// while the programs run never leads a write out of the shared directory.
+// Planting another user's link takes root (lchown); the tests skip otherwise.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +243,86 @@ TEST_F(Links, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
           for (const std::string& name : names_in(path(dir)))
             EXPECT_NE(0u, name.rfind(".rkconv-", 0)) << dir << "/" << name;
       }
+    }
+  }
+}
+
+// A process of PLANTER's that, until it is killed (or for ten seconds at
+// most), swaps each of two names in the shared directory with a link of its
+// own to the user's private files, in one step each (an exchange of two
+// names): shared/t.bnt is in turn its own writable file, a link to
+// private/t.bnt and a dangling link to private/new.bnt; shared/d its own
+// directory, open to all, and a link to private/.
+class Swapper {
+ public:
+  explicit Swapper(const std::string& shared) {
+    // Everything the child needs is made before the fork.
+    const std::string t = shared + "/t.bnt", to_file = shared + "/.t", to_new = shared + "/.n";
+    const std::string d = shared + "/d", to_dir = shared + "/.d";
+    write_file(t, "the planter's own file\n");
+    ::chmod(t.c_str(), 0666);
+    std::filesystem::create_directory(d);
+    ::chmod(d.c_str(), 0777);
+    std::filesystem::create_symlink("../private/t.bnt", to_file);
+    std::filesystem::create_symlink("../private/new.bnt", to_new);
+    std::filesystem::create_symlink("../private", to_dir);
+    for (const std::string* name : {&t, &d, &to_file, &to_new, &to_dir})
+      if (::lchown(name->c_str(), PLANTER, PLANTER) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    // Only system calls in the child of a process that may have threads.
+    if (::setgroups(0, nullptr) != 0 || ::setgid(PLANTER) != 0 || ::setuid(PLANTER) != 0) ::_exit(127);
+    struct timespec start, now;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (unsigned long i = 0;; ++i) {
+      ::renameat2(AT_FDCWD, t.c_str(), AT_FDCWD, (i & 1) != 0 ? to_file.c_str() : to_new.c_str(), RENAME_EXCHANGE);
+      ::renameat2(AT_FDCWD, d.c_str(), AT_FDCWD, to_dir.c_str(), RENAME_EXCHANGE);
+      if ((i & 1023) == 0) {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 10) ::_exit(0);
+      }
+    }
+  }
+  ~Swapper() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The names are swapped while the programs run, again and again: whatever
+// each run finds, it writes into the shared directory or the planter's own
+// directory, or refuses, and never writes the user's private file nor makes
+// one beside it.
+TEST_F(Links, ANameSwappedWhileTheProgramRunsLeadsNowhereElse) {
+  for (long victim : {-1L, NOBODY}) {
+    SCOPED_TRACE(victim < 0 ? "run by root" : "run by nobody");
+    if (!make_place(victim)) {
+      std::printf("skipped for user %ld: %s\n", victim, place_->unusable().c_str());
+      continue;
+    }
+    reset();
+    for (const Program& p : PROGRAMS) write_file(path(p.input), p.input_bytes);
+    const std::vector<std::string> top = names_in(work_);
+    Swapper swapper(path("shared"));
+    ASSERT_TRUE(swapper.running());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    for (unsigned run_number = 0; std::chrono::steady_clock::now() < end; ++run_number) {
+      const Program& p = PROGRAMS[run_number % 3];
+      const std::string given = (run_number / 3) % 2 == 0 ? "shared/t.bnt" : "shared/d/t.bnt";
+      ChildResult r = run(p, given);
+      SCOPED_TRACE(std::string(p.what) + " " + given + ", run " + std::to_string(run_number));
+      ASSERT_TRUE(r.started);
+      ASSERT_EQ(0, r.signal);
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.out << r.err;
+      ASSERT_TRUE(read_file(path("private/t.bnt")) == OLD) << "the user's private file was written";
+      ASSERT_EQ(std::vector<std::string>{"t.bnt"}, names_in(path("private")));
+      ASSERT_EQ(top, names_in(work_));
     }
   }
 }
