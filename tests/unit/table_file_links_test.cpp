@@ -103,13 +103,17 @@ class Links : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "planting another user's symbolic link takes root (lchown)";
   }
 
-  // Makes the place for a run as victim (-1: root itself); false, and the
-  // test skipped, when that user cannot reach it.
+  // Makes the place for a run as victim (-1: root itself); false when that
+  // user cannot reach it, and the test is then marked skipped at its end
+  // with the reason, whatever else of it ran.
   bool make_place(long victim) {
     victim_ = victim;
     place_ = std::make_unique<OtherUserPlace>(victim < 0 ? 0 : victim, victim < 0 ? 0 : victim,
                                               std::vector<std::string>{RKCONV_BINARY, RKTAB_BINARY});
-    if (!place_->unusable().empty()) return false;
+    if (!place_->unusable().empty()) {
+      not_run_ += (not_run_.empty() ? "" : "; ") + place_->unusable();
+      return false;
+    }
     work_ = place_->make_directory("work", 0755);
     return true;
   }
@@ -145,6 +149,7 @@ class Links : public ::testing::Test {
   }
 
   long victim_ = -1;
+  std::string not_run_;  // why a part of the test did not run
   std::unique_ptr<OtherUserPlace> place_;
   std::string work_;
 };
@@ -204,10 +209,7 @@ const Case CASES[] = {
 TEST_F(Links, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
   for (long victim : {-1L, NOBODY}) {
     SCOPED_TRACE(victim < 0 ? "run by root" : "run by nobody");
-    if (!make_place(victim)) {
-      std::printf("skipped for user %ld: %s\n", victim, place_->unusable().c_str());
-      continue;
-    }
+    if (!make_place(victim)) continue;
     for (const Program& p : PROGRAMS) {
       for (const Case& c : CASES) {
         SCOPED_TRACE(std::string(p.what) + ": " + c.what);
@@ -245,6 +247,7 @@ TEST_F(Links, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
       }
     }
   }
+  if (!not_run_.empty()) GTEST_SKIP() << not_run_;
 }
 
 // A process of PLANTER's that, until it is killed (or for ten seconds at
@@ -302,10 +305,7 @@ class Swapper {
 TEST_F(Links, ANameSwappedWhileTheProgramRunsLeadsNowhereElse) {
   for (long victim : {-1L, NOBODY}) {
     SCOPED_TRACE(victim < 0 ? "run by root" : "run by nobody");
-    if (!make_place(victim)) {
-      std::printf("skipped for user %ld: %s\n", victim, place_->unusable().c_str());
-      continue;
-    }
+    if (!make_place(victim)) continue;
     reset();
     for (const Program& p : PROGRAMS) write_file(path(p.input), p.input_bytes);
     const std::vector<std::string> top = names_in(work_);
@@ -325,6 +325,7 @@ TEST_F(Links, ANameSwappedWhileTheProgramRunsLeadsNowhereElse) {
       ASSERT_EQ(top, names_in(work_));
     }
   }
+  if (!not_run_.empty()) GTEST_SKIP() << not_run_;
 }
 
 }  // namespace
