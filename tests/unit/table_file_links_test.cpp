@@ -1,13 +1,14 @@
 // table_file_links_test.cpp - a table name that leads through symbolic links
 // in a shared directory (world-writable, with the sticky bit, as /tmp),
-// through both programs run as real processes: rkconv -u, rktab build -o and
-// rktab import -o. A link another user put there is never followed, whoever
-// runs the program, root included: nothing is written and the file it names
-// stays as it was, or is not made. The user's own links there, those of the
-// directory's owner and any link of an ordinary directory are followed, as
-// the system follows them, and a name that another user swaps for a link
-// while the programs run never leads a write out of the shared directory.
-// Planting another user's link takes root (lchown); the tests skip otherwise.
+// through both programs run as real processes: rkconv -u and each -o of
+// rktab (build, import, show, export). A link another user put there is
+// never followed, whoever runs the program, root included: nothing is
+// written and the file it names stays as it was, or is not made. The user's
+// own links there, those of the directory's owner and any link of an
+// ordinary directory are followed, as the system follows them, and a name
+// that another user swaps for a link while the programs run never leads a
+// write out of the shared directory. Planting another user's link takes
+// root (lchown); the tests skip otherwise.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "hex.h"
 #include "messages.h"
 #include "other_user.h"
+#include "table_bytes.h"
 
 namespace {
 
@@ -47,22 +50,33 @@ constexpr long DIRECTORY_OWNER = -2;
 const std::string OLD = "the user's private file\n";
 const char* const TABLE_MAGIC = "KOV_RK  05000000";
 
+// What a program writes.
+enum class Output { table, text, tsv };
+
 struct Program {
   const char* what;
   const char* binary;
   const char* input;  // its name, and what it holds
-  const char* input_bytes;
+  std::string input_bytes;
   std::vector<std::string> (*args)(const std::string& output);
-  bool text_output;  // import writes a text; the others a table
+  Output output;
 };
 
 const Program PROGRAMS[] = {
     {"rkconv -u", RKCONV_BINARY, "in.txt", "a = x\n",
-     [](const std::string& out) { return std::vector<std::string>{"-ux", "in.txt", out}; }, false},
+     [](const std::string& out) { return std::vector<std::string>{"-ux", "in.txt", out}; }, Output::table},
     {"rktab build -o", RKTAB_BINARY, "in.txt", "a = x\n",
-     [](const std::string& out) { return std::vector<std::string>{"build", "-o", out, "in.txt"}; }, false},
+     [](const std::string& out) { return std::vector<std::string>{"build", "-o", out, "in.txt"}; },
+     Output::table},
     {"rktab import -o", RKTAB_BINARY, "in.tsv", "a\t\xe3\x81\x82\n",
-     [](const std::string& out) { return std::vector<std::string>{"import", "-o", out, "in.tsv"}; }, true},
+     [](const std::string& out) { return std::vector<std::string>{"import", "-o", out, "in.tsv"}; },
+     Output::text},
+    {"rktab show -o", RKTAB_BINARY, "in.bnt", build_table({{"a", 0, {"x"}}}),
+     [](const std::string& out) { return std::vector<std::string>{"show", "-o", out, "in.bnt"}; },
+     Output::text},
+    {"rktab export -o", RKTAB_BINARY, "in.txt", "a = x\n",
+     [](const std::string& out) { return std::vector<std::string>{"export", "-o", out, "in.txt"}; },
+     Output::tsv},
 };
 
 // What each program says when it refuses name.
@@ -75,7 +89,8 @@ std::string refusal(const Program& p, const std::string& name) {
 
 // True when bytes are what the program writes for its input.
 bool written_by(const Program& p, const std::string& bytes) {
-  if (p.text_output) return !bytes.empty() && bytes[0] == ';' && bytes.back() == '\n';
+  if (p.output == Output::text) return !bytes.empty() && bytes[0] == ';' && bytes.back() == '\n';
+  if (p.output == Output::tsv) return bytes.compare(0, 4, "a\tx\n") == 0 && bytes.back() == '\n';
   // The header, 'a = x' and its group.
   return bytes.size() == 815 && bytes.compare(0, 16, TABLE_MAGIC) == 0;
 }
@@ -313,8 +328,8 @@ TEST_F(Links, ANameSwappedWhileTheProgramRunsLeadsNowhereElse) {
     ASSERT_TRUE(swapper.running());
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
     for (unsigned run_number = 0; std::chrono::steady_clock::now() < end; ++run_number) {
-      const Program& p = PROGRAMS[run_number % 3];
-      const std::string given = (run_number / 3) % 2 == 0 ? "shared/t.bnt" : "shared/d/t.bnt";
+      const Program& p = PROGRAMS[run_number % std::size(PROGRAMS)];
+      const std::string given = (run_number / std::size(PROGRAMS)) % 2 == 0 ? "shared/t.bnt" : "shared/d/t.bnt";
       ChildResult r = run(p, given);
       SCOPED_TRACE(std::string(p.what) + " " + given + ", run " + std::to_string(run_number));
       ASSERT_TRUE(r.started);
