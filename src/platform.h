@@ -59,52 +59,72 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
 
 // The table file -------------------------------------------------------------------
 
-// What a table name leads to. For a disk file, path is the name finally
-// written (symbolic links followed, so that a link survives the rename); for
-// a device, FIFO, pipe, socket or terminal it is the name as given.
-enum class TargetKind { missing, directory, disk_file, device, unusable };
+// What a table name leads to, and where it is written. The directory of the
+// name is opened first and everything after is looked up in it, so that a
+// name swapped for another file or link after this look changes nothing of
+// what is checked and written. Symbolic links, in the directory part as in
+// the last name and in the text of each link followed, are followed one at a
+// time, each in the directory that holds it, as the system lets this user
+// follow them: one that lies in a world-writable sticky directory only when
+// its owner is the user or the directory's owner (the rule of Linux's
+// protected symlinks, kept whatever the system's own setting); any other
+// makes the name a foreign_link, and nothing is followed further. A
+// dangling link is a name not yet taken: the file it names is made.
+enum class TargetKind { missing, directory, disk_file, device, foreign_link, unusable };
 struct Target {
   TargetKind kind = TargetKind::unusable;
-  std::string path;
+  std::string path;  // the name as given
+  // The directory that holds the file written, open (-1 where the system
+  // has no such handle: name is then a path), and the file's name in it: the
+  // last of the links followed, so that a link survives the rename.
+  int directory = -1;
+  std::string name;
+  FileIdentity identity;  // the file there now; not known when missing
 };
 Target classify_target(const char* name);
+// Closes what classify_target opened; the target is unusable then.
+void release_target(Target& target);
 
 // The directory part of path with its separator ("" for a bare name), found
 // by the system's separator rules.
 std::size_t directory_length(const std::string& path);
-// True when a file of this name could be made in that directory as far as
-// the name goes: not empty, within the file system's limits of a name.
-bool name_fits(const std::string& path);
-// True when the user may write the existing file at path (as opening it for
-// writing would allow).
-bool may_write(const std::string& path);
+// True when a file of the target's name could be made in its directory as
+// far as the name goes: not empty, within the file system's limits of a name.
+bool name_fits(const Target& target);
+// True when the user may write the target's existing file (as opening it
+// for writing would allow), and it is still the file classify_target saw.
+bool may_write(const Target& target);
 
 // A number that differs from run to run, for temporary names.
 unsigned long random_seed();
-// Creates name, which must not exist, for writing raw bytes, and arms its
-// removal on a signal: while it exists, every signal sent to end the process
-// (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, the user, timer and real-time
-// signals and the like; Ctrl-C and the console closing, on Windows) removes
-// it before the process ends as the signal would end it. -1 when the creation fails; name_taken()
+// Creates name (a bare name, in the target's directory), which must not
+// exist, for writing raw bytes, and arms its removal on a signal: while it
+// exists, every signal sent to end the process (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE, SIGQUIT, the user, timer and real-time signals and the like;
+// Ctrl-C and the console closing, on Windows) removes it before the process
+// ends as the signal would end it. -1 when the creation fails; name_taken()
 // then tells whether it failed only because the name exists.
-int create_temporary(const std::string& name);
+int create_temporary(const Target& target, const std::string& name);
 bool name_taken();
 // Closes the temporary file's descriptor (it stays armed until replaced or
 // removed).
 bool close_temporary(int fd);
-// Puts the file temporary in place of target in one step; the removal on a
-// signal ends with it.
-bool replace_file(const std::string& temporary, const std::string& target);
-// Hands the directory entry of path to the disk, where the system does not
-// do so with the rename itself.
-bool flush_directory_of(const std::string& path);
-// Removes the temporary file; the removal on a signal ends with it.
-void remove_temporary(const std::string& temporary);
-// Opens a device, FIFO, pipe, socket or terminal for writing in place.
-int open_in_place(const std::string& path);
-// Gives the new file at fd the owner, group and permission bits of the file
-// at target, as far as the system has them; false when that fails where it
-// must not (the bits, or the owner when the process may set any owner).
-bool copy_metadata(int fd, const std::string& target);
+// Puts the file temporary (beside the target) in place of the target in one
+// step; the removal on a signal ends with it.
+bool replace_file(const Target& target, const std::string& temporary);
+// Hands the directory entry of the target to the disk, where the system does
+// not do so with the rename itself.
+bool flush_directory_of(const Target& target);
+// Removes the temporary file beside the target; the removal on a signal
+// ends with it.
+void remove_temporary(const Target& target, const std::string& temporary);
+// Opens a device, FIFO, pipe, socket or terminal for writing in place; -1
+// unless what opens is the file classify_target saw.
+int open_in_place(const Target& target);
+// Gives the new file at fd the owner, group and permission bits of the
+// target's file, as far as the system has them; false when that fails where
+// it must not (the bits, or the owner when the process may set any owner),
+// or when the target's name no longer leads to the file classify_target saw.
+bool copy_metadata(int fd, const Target& target);
 // Hands the file's data to the disk; false when that fails.
 bool flush_to_disk(int fd);

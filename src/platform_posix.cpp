@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
@@ -162,67 +164,255 @@ std::size_t directory_length(const std::string& path) {
 
 namespace {
 
-std::string directory_of(const std::string& path) {
-  std::size_t dir = directory_length(path);
-  if (dir == 0) return ".";
-  if (dir == 1) return "/";
-  return path.substr(0, dir - 1);
+// A directory is held only to look names up and to make them in it: one
+// the user may not read takes a new file all the same.
+#if defined(O_PATH)
+constexpr int DIRECTORY_HANDLE = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int DIRECTORY_HANDLE = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int DIRECTORY_HANDLE = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// As the system refuses to follow a name it resolves itself: more links
+// than this on the way to one file are a loop.
+constexpr int MAX_LINKS = 40;
+
+FileIdentity identity_of_stat(const struct stat& st) {
+  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Follows symbolic links from path to the name that is finally written, so
-// that the link itself survives the rename.
-std::string resolve_links(std::string path) {
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    ssize_t n = ::readlink(path.c_str(), &link[0], link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) break;
-    link.resize(static_cast<std::size_t>(n));
-    path = link[0] == '/' ? link : directory_of(path) + "/" + link;
+// A link that lies in a directory everyone may write, with the sticky bit
+// (as /tmp), may have been put there by anyone: it is followed only when
+// its owner is the user or the directory's owner, as Linux's protected
+// symlinks rule it (root included), whatever the system's setting.
+bool may_follow(int directory, const struct stat& link) {
+  struct stat dir;
+  if (::fstat(directory, &dir) != 0) return false;
+  bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid;
+}
+
+void close_directory(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The text of a link, read through at and name (of the link itself);
+// empty when it cannot be read.
+std::string read_link(int at, const char* name, const struct stat& link) {
+  std::string text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1, '\0');
+  ssize_t n = ::readlinkat(at, name, &text[0], text.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return "";
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+// One name in a directory, not followed: what it is, and for a directory a
+// handle to it, for a link its text. Where the system can open a link
+// itself, all of it comes from the one entry opened, so that a name swapped
+// meanwhile shows either the old entry whole or the new one whole.
+struct Entry {
+  struct stat st;
+  int directory = -1;  // the caller's to close
+  std::string text;
+};
+
+bool look_at(int directory, const char* name, Entry& e) {
+#if defined(O_PATH)
+  int fd;
+  do {
+    fd = ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  if (::fstat(fd, &e.st) != 0) {
+    ::close(fd);
+    return false;
   }
-  return path;
+  if (S_ISLNK(e.st.st_mode)) e.text = read_link(fd, "", e.st);
+  if (S_ISDIR(e.st.st_mode))
+    e.directory = fd;
+  else
+    ::close(fd);
+  return true;
+#else
+  if (::fstatat(directory, name, &e.st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(e.st.st_mode)) e.text = read_link(directory, name, e.st);
+  if (!S_ISDIR(e.st.st_mode)) return true;
+  // Opened without following, and looked at again: what is held.
+  do {
+    e.directory = ::openat(directory, name, DIRECTORY_HANDLE | O_NOFOLLOW);
+  } while (e.directory < 0 && errno == EINTR);
+  if (e.directory >= 0 && ::fstat(e.directory, &e.st) == 0) return true;
+  close_directory(e.directory);
+  return false;
+#endif
+}
+
+// Where a walk through names goes wrong.
+enum class Walk { ok, failed, foreign_link };
+
+// Opens the directory part of path ("a/b/" of "a/b/c"), looked up from at (an
+// absolute one from the root), one name at a time: each link on the way is
+// followed only where may_follow allows it, its text walked in the
+// directory that holds it. links counts the links followed, against
+// MAX_LINKS. The directory is left in fd.
+Walk open_directory(int at, const std::string& path, int& links, int& fd) {
+  fd = -1;
+  // The names still to walk, the next one last.
+  std::vector<std::string> names;
+  auto push_names = [&names](const std::string& text, std::size_t end) {
+    std::size_t stop = end;
+    while (stop > 0) {
+      std::size_t slash = text.rfind('/', stop - 1);
+      std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+      if (stop > begin) names.push_back(text.substr(begin, stop - begin));
+      if (slash == std::string::npos) break;
+      stop = slash;
+    }
+  };
+  auto open_start = [](int from, const std::string& text) {
+    int d;
+    do {
+      d = ::openat(from, text[0] == '/' ? "/" : ".", DIRECTORY_HANDLE);
+    } while (d < 0 && errno == EINTR);
+    return d;
+  };
+  push_names(path, directory_length(path));
+  fd = open_start(at, path);
+  if (fd < 0) return Walk::failed;
+  while (!names.empty()) {
+    const std::string name = std::move(names.back());
+    names.pop_back();
+    if (name == ".") continue;
+    Entry e;
+    bool found = look_at(fd, name.c_str(), e);
+    if (found && S_ISDIR(e.st.st_mode)) {
+      close_directory(fd);
+      fd = e.directory;
+      continue;
+    }
+    // Missing, no directory, or a link too many.
+    if (!found || !S_ISLNK(e.st.st_mode) || e.text.empty() || ++links > MAX_LINKS) {
+      close_directory(fd);
+      return Walk::failed;
+    }
+    if (!may_follow(fd, e.st)) {
+      close_directory(fd);
+      return Walk::foreign_link;
+    }
+    push_names(e.text, e.text.size());
+    if (e.text[0] == '/') {
+      close_directory(fd);
+      fd = open_start(AT_FDCWD, e.text);
+      if (fd < 0) return Walk::failed;
+    }
+  }
+  return Walk::ok;
 }
 
 }  // namespace
 
+// Every link of the way, in the directory part as in the last name, is
+// looked at (its owner, its text) in the directory that holds it, opened
+// before, and the next name is looked up in the directory opened after it:
+// no name is looked up twice, so that one swapped after the look changes
+// nothing of where the walk leads.
 Target classify_target(const char* name) {
   Target t;
   t.path = name;
-  struct stat st;
-  if (::stat(name, &st) != 0) {
-    // A dangling link is a name not yet taken: the file it names is made.
-    if (errno == ENOENT) {
-      t.kind = TargetKind::missing;
-      t.path = resolve_links(name);
+  std::string base = t.path.substr(directory_length(t.path));
+  // "sub/", "/": no name to make.
+  if (base.empty()) return t;
+  int links = 0;
+  Walk walk = open_directory(AT_FDCWD, t.path, links, t.directory);
+  // The link that led here, in the directory held before, and what it
+  // leads to as the system follows it.
+  int link_directory = -1;
+  std::string link_name;
+  struct stat followed;
+  bool link_leads_somewhere = false;
+  while (walk == Walk::ok) {
+    Entry e;
+    if (!look_at(t.directory, base.c_str(), e)) {
+      if (errno != ENOENT) break;
+      if (!link_leads_somewhere) {
+        // A dangling link is a name not yet taken: the file it names is made.
+        t.kind = TargetKind::missing;
+        t.name = base;
+        break;
+      }
+      // A link whose text names no file although it leads to one: one of
+      // /proc/self/fd, which name open files ("pipe:[1234]"). Only a device,
+      // FIFO, socket or terminal can be written through it, in place.
+      if (!S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode)) {
+        close_directory(t.directory);
+        std::swap(t.directory, link_directory);
+        t.kind = TargetKind::device;
+        t.name = link_name;
+        t.identity = identity_of_stat(followed);
+      }
+      break;
     }
-    return t;
+    close_directory(e.directory);
+    if (!S_ISLNK(e.st.st_mode)) {
+      t.kind = S_ISDIR(e.st.st_mode)   ? TargetKind::directory
+               : S_ISREG(e.st.st_mode) ? TargetKind::disk_file
+                                       : TargetKind::device;
+      t.name = base;
+      t.identity = identity_of_stat(e.st);
+      break;
+    }
+    if (++links > MAX_LINKS) break;
+    if (!may_follow(t.directory, e.st)) {
+      walk = Walk::foreign_link;
+      break;
+    }
+    std::string next_base = e.text.substr(directory_length(e.text));
+    if (e.text.empty() || next_base.empty()) break;
+    int next;
+    walk = open_directory(t.directory, e.text, links, next);
+    if (walk != Walk::ok) break;
+    close_directory(link_directory);
+    link_directory = t.directory;
+    link_name = base;
+    link_leads_somewhere = ::fstatat(link_directory, link_name.c_str(), &followed, 0) == 0;
+    t.directory = next;
+    base = next_base;
   }
-  if (S_ISDIR(st.st_mode)) {
-    t.kind = TargetKind::directory;
-  } else if (S_ISREG(st.st_mode)) {
-    t.kind = TargetKind::disk_file;
-    t.path = resolve_links(name);
-  } else {
-    // Written through the name as given: /dev/stdout leads to a pipe that
-    // has no name of its own to follow.
-    t.kind = TargetKind::device;
-  }
+  close_directory(link_directory);
+  if (walk == Walk::foreign_link) t.kind = TargetKind::foreign_link;
+  if (t.kind == TargetKind::unusable || t.kind == TargetKind::foreign_link) close_directory(t.directory);
   return t;
 }
 
-bool name_fits(const std::string& path) {
-  std::size_t dir = directory_length(path);
-  std::size_t base = path.size() - dir;
-  if (base == 0) return false;
-  long limit = ::pathconf(directory_of(path).c_str(), _PC_NAME_MAX);
-  if (limit < 0) limit = NAME_MAX;
-  return base <= static_cast<std::size_t>(limit) && path.size() < PATH_MAX;
+void release_target(Target& target) {
+  close_directory(target.directory);
+  target.kind = TargetKind::unusable;
 }
 
-bool may_write(const std::string& path) {
+bool name_fits(const Target& target) {
+  if (target.directory < 0 || target.name.empty()) return false;
+  long limit = ::fpathconf(target.directory, _PC_NAME_MAX);
+  if (limit < 0) limit = NAME_MAX;
+  return target.name.size() <= static_cast<std::size_t>(limit);
+}
+
+namespace {
+
+// True while the target's name still leads to the file classify_target saw.
+bool still_there(const Target& target, struct stat& st) {
+  return ::fstatat(target.directory, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(identity_of_stat(st), target.identity);
+}
+
+}  // namespace
+
+bool may_write(const Target& target) {
   // The effective user, as open would check it.
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  struct stat st;
+  return ::faccessat(target.directory, target.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 &&
+         still_there(target, st);
 }
 
 unsigned long random_seed() {
@@ -239,6 +429,7 @@ namespace {
 // The handler may use only what is safe in a signal handler: the name is kept
 // in a fixed buffer, written while the signals are blocked.
 char armed_name[PATH_MAX + 1];
+int armed_directory = -1;
 volatile std::sig_atomic_t armed = 0;
 
 // The signals a user or the system sends to end the process, whose default
@@ -273,7 +464,7 @@ sigset_t cleanup_signal_set() {
 }
 
 extern "C" void remove_and_end(int sig) {
-  if (armed) ::unlink(armed_name);
+  if (armed) ::unlinkat(armed_directory, armed_name, 0);
   // The signal is blocked while its handler runs: raised again with the
   // default action, it ends the process once the handler returns.
   std::signal(sig, SIG_DFL);
@@ -317,10 +508,10 @@ void install_handlers() {
 }  // namespace
 
 // Without it, a power loss can take back a replacement that was reported done.
-bool flush_directory_of(const std::string& path) {
+bool flush_directory_of(const Target& target) {
   // A directory this process may not open (no read permission) cannot be
   // flushed by it: the rename stands as the system keeps it.
-  int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(target.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   bool ok = true;
   while (::fsync(fd) != 0) {
@@ -333,7 +524,7 @@ bool flush_directory_of(const std::string& path) {
   return ok;
 }
 
-int create_temporary(const std::string& name) {
+int create_temporary(const Target& target, const std::string& name) {
   if (name.size() > PATH_MAX) {
     errno = ENAMETOOLONG;
     return -1;
@@ -341,9 +532,10 @@ int create_temporary(const std::string& name) {
   install_handlers();
   SignalsHeld held;
   // 0644 less the umask, like any new file.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::openat(target.directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd >= 0) {
     std::memcpy(armed_name, name.c_str(), name.size() + 1);
+    armed_directory = target.directory;
     armed = 1;
   }
   return fd;
@@ -353,16 +545,18 @@ bool name_taken() { return errno == EEXIST; }
 
 bool close_temporary(int fd) { return close_file(fd); }
 
-bool replace_file(const std::string& temporary, const std::string& target) {
+// The rename never follows a link in the target's place: it replaces it.
+bool replace_file(const Target& target, const std::string& temporary) {
   SignalsHeld held;
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return false;
+  if (::renameat(target.directory, temporary.c_str(), target.directory, target.name.c_str()) != 0)
+    return false;
   armed = 0;
   return true;
 }
 
-void remove_temporary(const std::string& temporary) {
+void remove_temporary(const Target& target, const std::string& temporary) {
   SignalsHeld held;
-  ::unlink(temporary.c_str());
+  ::unlinkat(target.directory, temporary.c_str(), 0);
   armed = 0;
 }
 
@@ -389,22 +583,37 @@ int descriptor_named(const std::string& path) {
 
 }  // namespace
 
-int open_in_place(const std::string& path) {
-  if (descriptor_forbids(path, O_WRONLY)) return -1;
+int open_in_place(const Target& target) {
+  if (descriptor_forbids(target.path, O_WRONLY)) return -1;
+  // Not truncated: should the name lead elsewhere by now, what opens is
+  // closed again untouched.
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd = ::openat(target.directory, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  struct stat st;
+  if (fd < 0 && errno == ELOOP &&
+      ::fstatat(target.directory, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode) && may_follow(target.directory, st)) {
+    // A link of /proc/self/fd, which only the system can follow.
+    do {
+      fd = ::openat(target.directory, target.name.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0 && errno == ENXIO) {
-    int named = descriptor_named(path);
+    int named = descriptor_named(target.path);
     if (named >= 0) fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+  }
+  if (fd >= 0 && !same_file(identity_of(fd), target.identity)) {
+    ::close(fd);
+    fd = -1;
   }
   return fd;
 }
 
-bool copy_metadata(int fd, const std::string& target) {
+bool copy_metadata(int fd, const Target& target) {
   struct stat old_file, new_file;
-  if (::stat(target.c_str(), &old_file) != 0 || ::fstat(fd, &new_file) != 0) return false;
+  if (!still_there(target, old_file) || ::fstat(fd, &new_file) != 0) return false;
   if (old_file.st_uid != new_file.st_uid || old_file.st_gid != new_file.st_gid) {
     // Only a process that may give files away can keep another user's
     // table his; anyone else's new table is his own, as with any editor.

@@ -138,12 +138,16 @@ std::size_t directory_length(const std::string& path) {
   return length;
 }
 
+namespace {
+
 // A handle without access rights is enough to ask, so a table that may not be
 // read is still seen as a file; the console only opens for reading or
 // writing. A symbolic link on a disk is followed: the path then becomes the
 // name it leads to.
-Target classify_target(const char* name) {
-  Target t{TargetKind::missing, name};
+Target classify_path(const char* name) {
+  Target t;
+  t.kind = TargetKind::missing;
+  t.path = name;
   HANDLE h = open_existing(t.path, 0);
   if (h == INVALID_HANDLE_VALUE) h = open_existing(t.path, GENERIC_WRITE);
   if (h == INVALID_HANDLE_VALUE) {
@@ -171,14 +175,34 @@ Target classify_target(const char* name) {
   return t;
 }
 
-bool name_fits(const std::string& path) {
+// The name written beside the target's.
+std::string beside(const Target& target, const std::string& name) {
+  return target.name.substr(0, directory_length(target.name)) + name;
+}
+
+}  // namespace
+
+// Windows has no directory handle to work in: the target is the path its
+// links lead to, and its links are followed as the system follows them.
+Target classify_target(const char* name) {
+  Target t = classify_path(name);
+  t.name = t.path;
+  t.path = name;
+  t.identity = identity_of(t.name);
+  return t;
+}
+
+void release_target(Target& target) { target.kind = TargetKind::unusable; }
+
+bool name_fits(const Target& target) {
+  const std::string& path = target.name;
   std::size_t base = path.size() - directory_length(path);
   return base > 0 && base <= 255 && path.size() < MAX_PATH;
 }
 
 // The read-only attribute refuses, as opening the file for writing would.
-bool may_write(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
+bool may_write(const Target& target) {
+  DWORD attributes = GetFileAttributesA(target.name.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -221,7 +245,8 @@ void install_handler() {
 
 }  // namespace
 
-int create_temporary(const std::string& name) {
+int create_temporary(const Target& target, const std::string& base) {
+  const std::string name = beside(target, base);
   if (name.size() >= sizeof armed_name) {
     errno = ENAMETOOLONG;
     return -1;
@@ -249,9 +274,9 @@ bool close_temporary(int fd) {
   return ok;
 }
 
-int open_in_place(const std::string& path) {
+int open_in_place(const Target& target) {
   // NUL, CON, a pipe.
-  return _open(path.c_str(), _O_WRONLY | _O_BINARY);
+  return _open(target.path.c_str(), _O_WRONLY | _O_BINARY);
 }
 
 namespace {
@@ -263,12 +288,14 @@ const DWORD kept_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // The hidden and system attributes carry over in replace_file; Windows has
 // no owner or permission bits to copy here.
-bool copy_metadata(int, const std::string&) { return true; }
+bool copy_metadata(int, const Target&) { return true; }
 
 bool flush_to_disk(int fd) { return _commit(fd) == 0; }
 
 // Write-through: the call returns once the new name is on the disk.
-bool replace_file(const std::string& temporary, const std::string& target) {
+bool replace_file(const Target& destination, const std::string& base) {
+  const std::string temporary = beside(destination, base);
+  const std::string& target = destination.name;
   DWORD old = GetFileAttributesA(target.c_str());
   DWORD keep = old == INVALID_FILE_ATTRIBUTES ? 0 : old & kept_attributes;
   EnterCriticalSection(&armed_lock);
@@ -285,11 +312,11 @@ bool replace_file(const std::string& temporary, const std::string& target) {
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH has done it.
-bool flush_directory_of(const std::string&) { return true; }
+bool flush_directory_of(const Target&) { return true; }
 
-void remove_temporary(const std::string& temporary) {
+void remove_temporary(const Target& target, const std::string& temporary) {
   EnterCriticalSection(&armed_lock);
-  DeleteFileA(temporary.c_str());
+  DeleteFileA(beside(target, temporary).c_str());
   armed = 0;
   armed_fd = -1;
   LeaveCriticalSection(&armed_lock);

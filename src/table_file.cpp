@@ -15,50 +15,56 @@ TableFile::~TableFile() { abandon(); }
 
 bool TableFile::open(const char* name, const FileIdentity& source) {
   abandon();
-  Target target = classify_target(name);
-  target_ = target.path;
+  target_ = classify_target(name);
   // Writing over the text being read would lose it.
-  if (same_file(identity_of(target_), source)) return false;
-  switch (target.kind) {
+  if (same_file(target_.identity, source)) return refuse(Refusal::is_source);
+  switch (target_.kind) {
+    case TargetKind::foreign_link:
+      // Another user's link in a shared directory may lead anywhere the
+      // user may write; only the name of its target says the user means it.
+      return refuse(Refusal::foreign_link);
     case TargetKind::directory:
     case TargetKind::unusable:
-      return false;
+      return refuse(Refusal::cannot_create);
     case TargetKind::device:
       // Nothing to replace: write it where it is.
       fd_ = open_in_place(target_);
-      return fd_ >= 0;
+      return fd_ >= 0 || refuse(Refusal::cannot_create);
     case TargetKind::disk_file:
       // The rename would replace a file that opening it would refuse.
-      if (!may_write(target_)) return false;
+      if (!may_write(target_)) return refuse(Refusal::cannot_create);
       break;
     case TargetKind::missing:
       break;
   }
   // A name the file system cannot hold would only fail at the rename.
-  if (!name_fits(target_)) return false;
+  if (!name_fits(target_)) return refuse(Refusal::cannot_create);
   // A short name of fixed length in the target's directory, whatever the
   // length of the target's name: on the same file system, so that the
   // rename is one step, and hidden.
-  std::string stem = target_.substr(0, directory_length(target_)) + TEMPORARY_PREFIX;
   unsigned long seed = random_seed();
   for (int attempt = 0; attempt < CREATE_ATTEMPTS; ++attempt) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "%08lx.tmp",
                   (seed + attempt * 2654435761UL) & 0xFFFFFFFFUL);
-    std::string name_tried = stem + suffix;
-    int fd = create_temporary(name_tried);
+    std::string name_tried = std::string(TEMPORARY_PREFIX) + suffix;
+    int fd = create_temporary(target_, name_tried);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = std::move(name_tried);  // a move: nothing to allocate now
-      if (target.kind == TargetKind::disk_file && !copy_metadata(fd_, target_)) {
-        abandon();
-        return false;
-      }
+      if (target_.kind == TargetKind::disk_file && !copy_metadata(fd_, target_))
+        return refuse(Refusal::cannot_create);
       return true;
     }
     // A file left by a killed run, or another run's: try another name.
-    if (!name_taken()) return false;
+    if (!name_taken()) return refuse(Refusal::cannot_create);
   }
+  return refuse(Refusal::cannot_create);
+}
+
+bool TableFile::refuse(Refusal why) {
+  abandon();
+  refusal_ = why;
   return false;
 }
 
@@ -82,8 +88,8 @@ CommitOutcome TableFile::commit() {
   bool ok = flush_to_disk(fd_);
   if (!close_temporary(fd_)) ok = false;
   fd_ = -1;
-  if (!ok || !replace_file(temporary_, target_)) {
-    remove_temporary(temporary_);
+  if (!ok || !replace_file(target_, temporary_)) {
+    remove_temporary(target_, temporary_);
     temporary_.clear();
     return CommitOutcome::failed;
   }
@@ -96,6 +102,7 @@ CommitOutcome TableFile::commit() {
 
 void TableFile::abandon() {
   write_failed_ = false;
+  refusal_ = Refusal::none;
   if (fd_ >= 0) {
     if (temporary_.empty())
       close_file(fd_);
@@ -103,6 +110,7 @@ void TableFile::abandon() {
       close_temporary(fd_);
   }
   fd_ = -1;
-  if (!temporary_.empty()) remove_temporary(temporary_);
+  if (!temporary_.empty()) remove_temporary(target_, temporary_);
   temporary_.clear();
+  release_target(target_);
 }

@@ -21,6 +21,15 @@ enum class CommitOutcome {
                 // a power loss may still take the replacement back
 };
 
+// Why TableFile::open refused a name, for a message that says so.
+enum class Refusal {
+  none,
+  cannot_create,  // any reason of the list at open() but the two below
+  is_source,      // the file being read, under whatever name
+  foreign_link,   // a symbolic link on the way lies in a shared sticky
+                  // directory and is neither the user's nor its owner's
+};
+
 class TableFile {
  public:
   TableFile() = default;
@@ -33,9 +42,12 @@ class TableFile {
   // False when no output can be created for name: empty, too long for the
   // file system, in a missing or unwritable directory, a directory, an
   // existing file the user may not write, the file source (the text being
-  // read) under whatever name, or one whose owner and permission bits cannot
-  // be carried over. Nothing is written then.
+  // read) under whatever name, one whose owner and permission bits cannot
+  // be carried over, or a name that leads through a symbolic link the system
+  // would not let the user follow (classify_target). Nothing is written
+  // then, and refusal() says why.
   bool open(const char* name, const FileIdentity& source = FileIdentity());
+  Refusal refusal() const { return refusal_; }
   // False when a write failed or fell short; every later write and the
   // commit then fail too.
   bool write(const void* data, std::size_t size);
@@ -47,9 +59,11 @@ class TableFile {
 
  private:
   void abandon();
+  bool refuse(Refusal why);
 
   int fd_ = -1;
   bool write_failed_ = false;
-  std::string target_;
-  std::string temporary_;  // empty when writing in place
+  Refusal refusal_ = Refusal::none;
+  Target target_;          // its directory stays open until the end
+  std::string temporary_;  // a name beside the target; empty when writing in place
 };

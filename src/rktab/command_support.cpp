@@ -19,10 +19,11 @@ bool open_output(OutputFile& out, const char* name, const FileIdentity& source, 
                  bool text) {
   if (out.open(name, source, text)) return true;
   std::string shown = display_name(name);
-  if (same_file(identity_of(std::string(name)), source))
-    reporter.say(RKT_ERR_OUTPUT_IS_INPUT, shown.c_str());
-  else
-    reporter.say(RKT_ERR_CREATE, shown.c_str());
+  switch (out.refusal()) {
+    case Refusal::is_source: reporter.say(RKT_ERR_OUTPUT_IS_INPUT, shown.c_str()); break;
+    case Refusal::foreign_link: reporter.say(RKT_ERR_CREATE_FOREIGN_LINK, shown.c_str()); break;
+    default: reporter.say(RKT_ERR_CREATE, shown.c_str()); break;
+  }
   return false;
 }
 

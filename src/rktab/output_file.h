@@ -16,6 +16,8 @@ class OutputFile {
   // text, which a Windows console is given as characters (always whole
   // lines at a time); otherwise bytes.
   bool open(const char* name, const FileIdentity& source, bool text = true);
+  // Why open refused the file.
+  Refusal refusal() const { return file_.refusal(); }
   // False once a write failed; every later one fails too.
   bool write(std::string_view bytes);
   // Everything written is in place: the buffer handed over, the file put

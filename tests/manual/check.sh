@@ -66,8 +66,17 @@ matches() {
 }
 
 # The page's text on one line, white space runs made one space, so that a
-# message broken across lines is still found.
-page=$(tr -s ' \n\t' '   ' <"$work/page.txt")
+# message broken across lines is still found. A break between two Japanese
+# characters (bytes of UTF-8 above ASCII on both sides) goes without a space:
+# Japanese text has none there.
+join_japanese() {
+  if command -v perl >/dev/null 2>&1; then
+    LC_ALL=C perl -0777 -pe 's/(?<=[\x80-\xff])\n[ \t]*(?=[\x80-\xff])//g'
+  else
+    cat
+  fi
+}
+page=$(join_japanese <"$work/page.txt" | tr -s ' \n\t' '   ')
 
 # Every message text, without its line end, cut into the literal pieces
 # between its conversions (%s, %d, %u, %ld, %lu, %04lX, %02X).

@@ -44,10 +44,13 @@ void TempDir::enter() {
   std::filesystem::current_path(path_);
 }
 
-std::vector<std::string> TempDir::names() const {
+std::vector<std::string> names_in(const std::string& dir) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(path_))
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
     out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
+
+std::vector<std::string> TempDir::names() const { return names_in(path_.string()); }

@@ -11,6 +11,10 @@ std::string read_file(const std::string& path);
 // Writes bytes to path, replacing it; throws std::runtime_error on failure.
 void write_file(const std::string& path, const std::string& bytes);
 
+// The names in directory dir, hidden ones included, sorted; empty when it
+// cannot be read.
+std::vector<std::string> names_in(const std::string& dir);
+
 // A fresh directory under base (empty: the system's temporary directory),
 // removed with all it holds when the object goes. enter() makes it the working
 // directory until then, so that a test can use short relative names that show

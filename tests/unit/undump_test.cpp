@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "hex.h"
 #include "messages.h"
 #include "mode_options.h"
+#include "other_user.h"
 #include "platform.h"
 #include "process_state.h"
 #include "table_bytes.h"
@@ -261,36 +263,48 @@ TEST_F(Undump, StandardOutputAsTheTable) {
 
 // What opening a table for writing would refuse, the rename must not do
 // either: an existing table the user may not write is kept. Run as an
-// unprivileged user when the tests run as root, who may write any file.
+// unprivileged user when the tests run as root, who may write any file: in a
+// place that user can reach, wherever the checkout lies.
 TEST_F(Undump, TableTheUserMayNotWriteIsKept) {
   const long nobody = 65534;
   const bool as_root = ::geteuid() == 0;
-  std::filesystem::permissions(dir.dir(), std::filesystem::perms::all);
-  write_file(txt, "a = x\n");
+  std::unique_ptr<OtherUserPlace> place;
+  std::string program = RKCONV_BINARY;
+  std::string work = dir.dir();
+  if (as_root) {
+    place = std::make_unique<OtherUserPlace>(nobody, nobody, std::vector<std::string>{RKCONV_BINARY});
+    if (!place->unusable().empty()) GTEST_SKIP() << place->unusable();
+    program = place->program(RKCONV_BINARY);
+    work = place->make_directory("work", 0777);
+  }
+  std::filesystem::permissions(work, std::filesystem::perms::all);
+  const std::string txt_here = work + "/in.txt";
+  const std::string bnt_here = work + "/out.bnt";
+  write_file(txt_here, "a = x\n");
   for (mode_t mode : {0444, 0644}) {
     const std::string old = "an old table, to be kept\n";
-    write_file(bnt, old);
-    ::chmod(bnt.c_str(), mode);
+    write_file(bnt_here, old);
+    ::chmod(bnt_here.c_str(), mode);
     ChildSetup setup;
-    setup.directory = dir.dir();
+    setup.directory = work;
     if (as_root) {
-      ASSERT_EQ(0, ::chown(bnt.c_str(), nobody, nobody));
+      ASSERT_EQ(0, ::chown(bnt_here.c_str(), nobody, nobody));
       setup.user = nobody;
       setup.group = nobody;
     }
-    ChildResult r = run_child(RKCONV_BINARY, {"-ux", "in.txt", "out.bnt"}, setup);
+    ChildResult r = run_child(program, {"-ux", "in.txt", "out.bnt"}, setup);
     SCOPED_TRACE(std::to_string(mode));
     ASSERT_TRUE(r.started);
     if (mode == 0444) {
       EXPECT_EQ(1, r.status);
       EXPECT_EQ(as_hex(as_printed(TXT_ERR_CREATE, "out.bnt")), as_hex(r.out));
-      EXPECT_EQ(old, read_file(bnt));
+      EXPECT_EQ(old, read_file(bnt_here));
     } else {
       EXPECT_EQ(0, r.status) << as_hex(r.out);
-      EXPECT_EQ(815u, read_file(bnt).size());  // the header, 'a = x' and its group
+      EXPECT_EQ(815u, read_file(bnt_here).size());  // the header, 'a = x' and its group
     }
-    EXPECT_EQ((std::vector<std::string>{"in.txt", "out.bnt"}), dir.names());
-    ::chmod(bnt.c_str(), 0644);
+    EXPECT_EQ((std::vector<std::string>{"in.txt", "out.bnt"}), names_in(work));
+    ::chmod(bnt_here.c_str(), 0644);
   }
 }
 
