@@ -12,6 +12,13 @@
 
 // Process -------------------------------------------------------------------------
 
+// Each of the standard descriptors 0, 1 and 2 that is closed is opened on the
+// null device the opposite way (0 for writing, 1 and 2 for reading), so that
+// no file opened later becomes one of them and what is read from or written
+// to a closed one fails as it would have. False when the null device cannot
+// be opened. main calls it before it opens anything.
+bool occupy_standard_descriptors();
+
 // A write past the user's file-size limit fails (and is reported) instead of
 // ending the process with a signal. main calls it first.
 void ignore_file_size_signal();

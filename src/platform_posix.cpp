@@ -16,6 +16,25 @@
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+// Descriptors are handed out lowest first, so with 0 to fd - 1 open the null
+// device opened now becomes fd.
+bool occupy_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null;
+    do {
+      null = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+    } while (null < 0 && errno == EINTR);
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = ::dup2(null, fd) == fd;
+      ::close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
+
 void use_binary_stdout() {}
 
 bool user_wants_utf8() {

@@ -16,10 +16,48 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 // Windows has no file-size signal.
 void ignore_file_size_signal() {}
+
+namespace {
+
+// Asking about a descriptor that is not open is an invalid parameter to the
+// C runtime, which may end the process for it unless told to go on.
+void go_on(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, std::uintptr_t) {}
+
+// True when the C runtime holds nothing at fd, so that the next file it
+// opens could be given that number.
+bool descriptor_free(int fd) {
+  _invalid_parameter_handler previous = _set_invalid_parameter_handler(go_on);
+  errno = 0;
+  bool free = _get_osfhandle(fd) == -1 && errno == EBADF;
+  _set_invalid_parameter_handler(previous);
+  return free;
+}
+
+}  // namespace
+
+// The C runtime marks 0, 1 and 2 open when the process starts, even when it
+// was started without the handle (reading or writing one of those then
+// fails), so a process never starts with one of them free as a closed one is
+// on POSIX; one found free all the same is filled as there.
+bool occupy_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (!descriptor_free(fd)) continue;
+    int null = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = _dup2(null, fd) == 0;
+      _close(null);
+      if (!moved) return false;
+    }
+  }
+  return true;
+}
 
 void use_binary_stdout() {
   // The output layer writes CR LF itself; a text-mode stream would turn it
