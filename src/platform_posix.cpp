@@ -110,17 +110,31 @@ bool write_all(int fd, const void* data, std::size_t size) {
 // Linux closes the descriptor even when close is interrupted: never retry.
 bool close_file(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
-FileIdentity identity_of(int fd) {
+namespace {
+
+FileIdentity identity_from(const struct stat& st) {
   FileIdentity id;
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.file = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+}  // namespace
+
+FileIdentity identity_of(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) == 0) id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(fd, &st) == 0) return identity_from(st);
+  FileIdentity id;
+  id.failed = true;
   return id;
 }
 
 FileIdentity identity_of(const std::string& path) {
-  FileIdentity id;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::stat(path.c_str(), &st) == 0) return identity_from(st);
+  FileIdentity id;
+  id.failed = errno != ENOENT && errno != ENOTDIR;
   return id;
 }
 

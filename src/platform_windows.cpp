@@ -103,13 +103,29 @@ bool close_file(int fd) { return _close(fd) == 0; }
 
 namespace {
 
+// The volume's serial number and the file's number on it: the 128-bit one
+// where the file system has it (on ReFS the 64-bit index need not tell two
+// files apart), else the 64-bit index. NTFS's 128-bit number is its 64-bit
+// index widened, and the serial is the same 32-bit one either way, so a file
+// has one identity whichever way it was asked.
 FileIdentity identity_of_handle(HANDLE h) {
   FileIdentity id;
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
-      GetFileInformationByHandle(h, &info)) {
-    id.known = true;
-    id.device = info.dwVolumeSerialNumber;
+  if (!GetFileInformationByHandle(h, &info)) {
+    id.failed = true;
+    return id;
+  }
+  id.known = true;
+  id.device = info.dwVolumeSerialNumber;
+  FILE_ID_INFO wide;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) {
+    // The identifier's bytes run from the lowest.
+    for (int i = 7; i >= 0; --i) {
+      id.file = (id.file << 8) | wide.FileId.Identifier[i];
+      id.file_high = (id.file_high << 8) | wide.FileId.Identifier[i + 8];
+    }
+  } else {
     id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
   return id;
@@ -128,6 +144,12 @@ FileIdentity identity_of(int fd) {
 
 FileIdentity identity_of(const std::string& path) {
   HANDLE h = open_existing(path, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    FileIdentity id;
+    id.failed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return id;
+  }
   FileIdentity id = identity_of_handle(h);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   return id;

@@ -17,8 +17,13 @@ bool TableFile::open(const char* name, const FileIdentity& source) {
   abandon();
   Target target = classify_target(name);
   target_ = target.path;
-  // Writing over the text being read would lose it.
-  if (same_file(identity_of(target_), source)) return false;
+  // Writing over the text being read would lose it. Where the system cannot
+  // tell which file the text or an existing target is, either might be the
+  // other under another name.
+  FileIdentity existing = identity_of(target_);
+  if (same_file(existing, source)) return false;
+  if (target.kind == TargetKind::disk_file && (source.failed || (source.known && !existing.known)))
+    return false;
   switch (target.kind) {
     case TargetKind::directory:
     case TargetKind::unusable:

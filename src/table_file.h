@@ -25,8 +25,9 @@ class TableFile {
   // False when no output can be created for name: empty, too long for the
   // file system, in a missing or unwritable directory, a directory, an
   // existing file the user may not write, the file source (the text being
-  // read) under whatever name, or one whose owner and permission bits cannot
-  // be carried over. Nothing is written then.
+  // read) under whatever name or an existing file that cannot be told apart
+  // from it, or one whose owner and permission bits cannot be carried over.
+  // Nothing is written then.
   bool open(const char* name, const FileIdentity& source = FileIdentity());
   // False when a write failed or fell short; every later write and the
   // commit then fail too.
