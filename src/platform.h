@@ -76,7 +76,9 @@ Target classify_target(const char* name);
 // by the system's separator rules.
 std::size_t directory_length(const std::string& path);
 // True when a file of this name could be made in that directory as far as
-// the name goes: not empty, within the file system's limits of a name.
+// the name goes: not empty, within the file system's limits of a name, and
+// (on Windows) no ':' in its last part, which would name a stream of another
+// file.
 bool name_fits(const std::string& path);
 // True when the user may write the existing file at path (as opening it for
 // writing would allow).

@@ -151,17 +151,28 @@ FileIdentity identity_of(const std::string& path) {
     return id;
   }
   FileIdentity id = identity_of_handle(h);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  CloseHandle(h);
   return id;
 }
 
+namespace {
+
+// "C:b.bnt": a drive's current directory.
+bool has_drive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+}  // namespace
+
 // "" -> 0, "a\\b.bnt" -> 2, "C:b.bnt" -> 2, stepping over double-byte
-// characters.
+// characters. A colon after a drive's is no separator: "a.bnt:x" is the
+// stream x of a.bnt, in the same directory.
 std::size_t directory_length(const std::string& path) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
+  std::size_t length = has_drive(path) ? 2 : 0;
+  for (std::size_t i = length; i < path.size(); ++i) {
     char c = path[i];
-    if (c == '\\' || c == '/' || c == ':') {
+    if (c == '\\' || c == '/') {
       length = i + 1;
     } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
       ++i;
@@ -203,8 +214,15 @@ Target classify_target(const char* name) {
   return t;
 }
 
+// A colon in the last part would make the file a stream of another one (of
+// "a.bnt" for "a.bnt:x"), which no rename puts in place of the name.
 bool name_fits(const std::string& path) {
-  std::size_t base = path.size() - directory_length(path);
+  std::size_t directory = directory_length(path);
+  for (std::size_t i = directory; i < path.size(); ++i) {
+    if (path[i] == ':') return false;
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) ++i;
+  }
+  std::size_t base = path.size() - directory;
   return base > 0 && base <= 255 && path.size() < MAX_PATH;
 }
 
