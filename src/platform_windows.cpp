@@ -192,9 +192,16 @@ Target classify_target(const char* name) {
   if (h == INVALID_HANDLE_VALUE) {
     // Held open by another program, say: its attributes still tell.
     DWORD attributes = GetFileAttributesA(t.path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
       t.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TargetKind::directory
                                                         : TargetKind::disk_file;
+    } else {
+      // Only a name that is not there is missing; one that cannot even be
+      // looked at (access denied, a file being deleted) may be any file.
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        t.kind = TargetKind::unusable;
+    }
     return t;
   }
   t.kind = TargetKind::device;
