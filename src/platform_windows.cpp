@@ -252,15 +252,18 @@ namespace {
 
 char armed_name[MAX_PATH * 4];
 volatile LONG armed = 0;
-volatile int armed_fd = -1;
 CRITICAL_SECTION armed_lock;
 
 // Runs on a thread of its own while the main thread may still be writing:
-// the lock keeps it from seeing a half-made name or a renamed file.
+// the lock keeps it from seeing a half-made name or a renamed file. It
+// removes the file by its name and leaves the main thread's handle alone
+// (closing it under a write would let the write go to whatever file takes
+// the number next): the file was opened to allow its removal while open, so
+// the name goes now, or at the latest when the process ends and the handle
+// closes. A rename the main thread tries after it fails.
 BOOL WINAPI remove_on_control(DWORD) {
   EnterCriticalSection(&armed_lock);
   if (armed) {
-    if (armed_fd >= 0) _close(armed_fd);
     DeleteFileA(armed_name);
     armed = 0;
   }
@@ -285,12 +288,25 @@ int create_temporary(const std::string& name) {
   }
   install_handler();
   EnterCriticalSection(&armed_lock);
-  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
-  if (fd >= 0) {
-    std::memcpy(armed_name, name.c_str(), name.size() + 1);
-    armed_fd = fd;
-    armed = 1;
+  // Shared for deletion, unlike what _open makes, so that the handler can
+  // remove it while it is open.
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  int fd = -1;
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  } else {
+    fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(h);
+      DeleteFileA(name.c_str());
+      errno = EMFILE;
+    } else {
+      std::memcpy(armed_name, name.c_str(), name.size() + 1);
+      armed = 1;
+    }
   }
   LeaveCriticalSection(&armed_lock);
   return fd;
@@ -298,13 +314,8 @@ int create_temporary(const std::string& name) {
 
 bool name_taken() { return errno == EEXIST; }
 
-bool close_temporary(int fd) {
-  EnterCriticalSection(&armed_lock);
-  bool ok = _close(fd) == 0;
-  armed_fd = -1;
-  LeaveCriticalSection(&armed_lock);
-  return ok;
-}
+// The handler never touches the descriptor: no lock needed.
+bool close_temporary(int fd) { return _close(fd) == 0; }
 
 int open_in_place(const std::string& path) {
   // NUL, CON, a pipe.
@@ -331,10 +342,7 @@ bool replace_file(const std::string& temporary, const std::string& target) {
   EnterCriticalSection(&armed_lock);
   BOOL moved = MoveFileExA(temporary.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (moved) {
-    armed = 0;
-    armed_fd = -1;
-  }
+  if (moved) armed = 0;
   LeaveCriticalSection(&armed_lock);
   if (!moved) return false;
   if (keep != 0) SetFileAttributesA(target.c_str(), keep | FILE_ATTRIBUTE_ARCHIVE);
@@ -348,6 +356,5 @@ void remove_temporary(const std::string& temporary) {
   EnterCriticalSection(&armed_lock);
   DeleteFileA(temporary.c_str());
   armed = 0;
-  armed_fd = -1;
   LeaveCriticalSection(&armed_lock);
 }
