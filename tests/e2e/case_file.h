@@ -58,6 +58,7 @@ struct Case {
   std::string stdout_to;            // STDOUT-TO: a path; stdout is then not checked
   bool cwd_readonly = false;        // CWD: read-only
   bool requires_posix = false;      // REQUIRES: posix
+  bool requires_windows = false;    // REQUIRES: windows
   std::vector<std::string> sweeps;  // SWEEP: names of table blocks
   std::vector<Block> inputs;        // "--- input" blocks, in order
   std::vector<Block> expects;       // "--- expect" blocks, in order
