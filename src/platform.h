@@ -12,11 +12,12 @@
 
 // Process -------------------------------------------------------------------------
 
-// Each of the standard descriptors 0, 1 and 2 that is closed is opened on the
-// null device the opposite way (0 for writing, 1 and 2 for reading), so that
-// no file opened later becomes one of them and what is read from or written
-// to a closed one fails as it would have. False when the null device cannot
-// be opened. main calls it before it opens anything.
+// Each of standard input, output and error that is closed gets the null
+// device, opened the other way round (input for writing, output and error
+// for reading): no file the program opens later can take their numbers, and
+// what it prints to a closed output fails as a lost output does. False when
+// the null device cannot be opened; main then ends at once. main calls it
+// before it opens anything.
 bool occupy_standard_descriptors();
 
 // A write past the user's file-size limit fails (and is reported) instead of
@@ -87,9 +88,10 @@ bool may_write(const std::string& path);
 // A number that differs from run to run, for temporary names.
 unsigned long random_seed();
 // Creates name, which must not exist, for writing raw bytes, and arms its
-// removal on a signal: while it exists, SIGINT, SIGTERM, SIGHUP and SIGPIPE
-// (Ctrl-C and the console closing, on Windows) remove it before the process
-// ends as the signal would end it. -1 when the creation fails; name_taken()
+// removal on a signal: while it exists, every signal sent to end the process
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, the user, timer and real-time
+// signals and the like; Ctrl-C and the console closing, on Windows) removes
+// it before the process ends as the signal would end it. -1 when the creation fails; name_taken()
 // then tells whether it failed only because the name exists.
 int create_temporary(const std::string& name);
 bool name_taken();

@@ -16,16 +16,20 @@
 
 void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-// Descriptors are handed out lowest first, so with 0 to fd - 1 open the null
-// device opened now becomes fd.
+void use_binary_stdout() {}
+
 bool occupy_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The wrong way round on purpose: a read of a closed input and a write
+    // to a closed output fail (EBADF) instead of finding nothing or taking
+    // everything.
     int null;
     do {
       null = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     } while (null < 0 && errno == EINTR);
     if (null < 0) return false;
+    // The lowest free number: fd itself, since those below it are taken.
     if (null != fd) {
       bool moved = ::dup2(null, fd) == fd;
       ::close(null);
@@ -34,8 +38,6 @@ bool occupy_standard_descriptors() {
   }
   return true;
 }
-
-void use_binary_stdout() {}
 
 bool user_wants_utf8() {
   // The first of these that is set names the locale of the character set.
@@ -72,7 +74,29 @@ bool wait_for(int fd, short events) {
 
 }  // namespace
 
+namespace {
+
+int descriptor_named(const std::string& path);
+
+// Opening /dev/stdin, /dev/stdout or their kin opens the descriptor's file
+// anew, whichever way the descriptor itself was opened: the null device main
+// put in the place of a closed one would read as empty or take a whole
+// table. Such a name is used only the way its descriptor allows.
+bool descriptor_forbids(const std::string& path, int access) {
+  int fd = descriptor_named(path);
+  if (fd < 0 || fd > 2) return false;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;  // closed: opening the name fails by itself
+  int mode = flags & O_ACCMODE;
+  if (mode == O_RDWR || mode == access) return false;
+  errno = EBADF;
+  return true;
+}
+
+}  // namespace
+
 int open_for_reading(const char* name) {
+  if (descriptor_forbids(name, O_RDONLY)) return -1;
   for (;;) {
     int fd = ::open(name, O_RDONLY);
     if (fd >= 0 || errno != EINTR) return fd;
@@ -223,7 +247,37 @@ namespace {
 // in a fixed buffer, written while the signals are blocked.
 char armed_name[PATH_MAX + 1];
 volatile std::sig_atomic_t armed = 0;
-const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The signals a user or the system sends to end the process, whose default
+// action ends it: Ctrl-C and Ctrl-\, kill's TERM and the user signals, a
+// closed terminal or pipe, the timers, the CPU limit, a refused system call,
+// and the real-time signals, which are numbers only at run time. Not KILL and STOP (they cannot be caught), not XFSZ (the
+// program ignores it, so that a size limit is a failed write), and not those
+// of a fault in the program itself (SEGV, BUS, FPE, ILL, ABRT, TRAP), which
+// debuggers and sanitizers own.
+sigset_t cleanup_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGXCPU, SIGSYS})
+    sigaddset(&set, sig);
+  // Where SIGPOLL exists its default ends the process; the BSDs' SIGIO is
+  // ignored by default and stays out.
+#ifdef SIGPOLL
+  sigaddset(&set, SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  sigaddset(&set, SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  // Those below SIGRTMIN are the C library's own.
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+#endif
+  return set;
+}
 
 extern "C" void remove_and_end(int sig) {
   if (armed) ::unlink(armed_name);
@@ -238,9 +292,7 @@ extern "C" void remove_and_end(int sig) {
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : cleanup_signals) sigaddset(&set, sig);
+    sigset_t set = cleanup_signal_set();
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -253,7 +305,9 @@ void install_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : cleanup_signals) {
+  const sigset_t set = cleanup_signal_set();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&set, sig) != 1) continue;
     struct sigaction old;
     if (::sigaction(sig, nullptr, &old) != 0) continue;
     // A signal the caller ignores (nohup, a background job) stays ignored.
@@ -261,8 +315,7 @@ void install_handlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = remove_and_end;
-    sigemptyset(&action.sa_mask);
-    for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = set;
     action.sa_flags = SA_RESTART;
     ::sigaction(sig, &action, nullptr);
   }
@@ -344,6 +397,7 @@ int descriptor_named(const std::string& path) {
 }  // namespace
 
 int open_in_place(const std::string& path) {
+  if (descriptor_forbids(path, O_WRONLY)) return -1;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

@@ -42,9 +42,12 @@ bool descriptor_free(int fd) {
 }  // namespace
 
 // The C runtime marks 0, 1 and 2 open when the process starts, even when it
-// was started without the handle (reading or writing one of those then
-// fails), so a process never starts with one of them free as a closed one is
-// on POSIX; one found free all the same is filled as there.
+// was started without the standard handle: the descriptor then holds no
+// handle (_get_osfhandle gives -2), a read or write of it fails (EBADF), and
+// no file opened later is given its number. So a process never starts with
+// one of them free as a closed one is on POSIX, and a missing handle needs
+// nothing done; one found free all the same (closed by the program) is
+// filled as there.
 bool occupy_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (!descriptor_free(fd)) continue;

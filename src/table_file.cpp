@@ -72,17 +72,17 @@ bool TableFile::write(const void* data, std::size_t size) {
   return !write_failed_;
 }
 
-bool TableFile::commit() {
-  if (fd_ < 0) return false;
+CommitOutcome TableFile::commit() {
+  if (fd_ < 0) return CommitOutcome::failed;
   // A short file must never replace the old table.
   if (write_failed_) {
     abandon();
-    return false;
+    return CommitOutcome::failed;
   }
   if (temporary_.empty()) {
     bool ok = close_file(fd_);
     fd_ = -1;
-    return ok;
+    return ok ? CommitOutcome::committed : CommitOutcome::failed;
   }
   bool ok = flush_to_disk(fd_);
   if (!close_temporary(fd_)) ok = false;
@@ -90,12 +90,13 @@ bool TableFile::commit() {
   if (!ok || !replace_file(temporary_, target_)) {
     remove_temporary(temporary_);
     temporary_.clear();
-    return false;
+    return CommitOutcome::failed;
   }
   temporary_.clear();
   // The new table is in place; a failure here means it may not stay there
-  // after a power loss, and the run must not claim a lasting success.
-  return flush_directory_of(target_);
+  // after a power loss, and the run must neither claim a lasting success nor
+  // say that the old table was kept.
+  return flush_directory_of(target_) ? CommitOutcome::committed : CommitOutcome::unconfirmed;
 }
 
 void TableFile::abandon() {

@@ -13,6 +13,14 @@
 // killed run tells what it is; a random part follows.
 constexpr char TEMPORARY_PREFIX[] = ".rkconv-";
 
+// What a commit came to.
+enum class CommitOutcome {
+  committed,    // the new file in place and handed to the disk
+  failed,       // nothing put in place: a target on a disk is as it was
+  unconfirmed,  // the new file in place, but its directory could not be flushed:
+                // a power loss may still take the replacement back
+};
+
 class TableFile {
  public:
   TableFile() = default;
@@ -33,10 +41,10 @@ class TableFile {
   // commit then fail too.
   bool write(const void* data, std::size_t size);
   // Flushes the data to disk, closes, puts the new file in place of the
-  // target and flushes its directory. False when any of this failed, or a
-  // write did; the temporary file is gone then, and the target is as it was
-  // unless only the directory's flush failed.
-  bool commit();
+  // target and flushes its directory. Unless committed, the temporary file
+  // is gone afterwards; failed when a write or any step before the rename
+  // failed.
+  CommitOutcome commit();
 
  private:
   void abandon();

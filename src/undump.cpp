@@ -244,9 +244,15 @@ int undump(const Options& options) {
   // Everything printed so far must have reached standard output before the
   // table is put in place: a run that ends with status 1 has changed nothing.
   if (!out_flush()) return 1;
-  if (!out.commit()) {
-    out_printf(TXT_ERR_WRITE, bntfile);
-    return 1;
+  switch (out.commit()) {
+    case CommitOutcome::committed:
+      break;
+    case CommitOutcome::failed:
+      out_printf(TXT_ERR_WRITE, bntfile);
+      return 1;
+    case CommitOutcome::unconfirmed:
+      out_printf(TXT_ERR_UNCONFIRMED, bntfile);
+      return 1;
   }
   if (options.verbose) out_printf(TXT_INF_CREATED, bntfile);
   return 0;

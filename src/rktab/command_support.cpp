@@ -29,7 +29,15 @@ bool open_output(OutputFile& out, const char* name, const FileIdentity& source, 
 }
 
 bool commit_output(OutputFile& out, const char* name, Reporter& reporter) {
-  if (out.commit()) return true;
+  switch (out.commit()) {
+    case CommitOutcome::committed:
+      return true;
+    case CommitOutcome::unconfirmed:
+      reporter.say(RKT_ERR_UNCONFIRMED, display_name(name).c_str());
+      return false;
+    case CommitOutcome::failed:
+      break;
+  }
   if (out.to_standard_output())
     reporter.say(RKT_ERR_STDOUT);
   else

@@ -19,7 +19,8 @@ bool input_read(const InputFile& in, const char* name, Reporter& reporter);
 // name; says why it cannot, and returns false then.
 bool open_output(OutputFile& out, const char* name, const FileIdentity& source, Reporter& reporter,
                  bool text = true);
-// Commits it; says what failed, and returns false then.
+// Commits it; says what failed, and returns false then: a failed write, or
+// an output put in place that could not be confirmed on disk.
 bool commit_output(OutputFile& out, const char* name, Reporter& reporter);
 
 // The comment block that opens a text rktab writes (rkconv's, in UTF-8):

@@ -34,6 +34,10 @@ int run(const Arguments& arguments, Reporter& reporter) {
 
 int main(int argc, char** argv) {
   ignore_file_size_signal();
+  // Before anything is opened: a file of ours on descriptor 1 would take
+  // what is printed, on descriptor 2 the messages. Where even the null
+  // device cannot be opened, no file of ours is safe: end before any.
+  if (!occupy_standard_descriptors()) return 1;
   use_binary_stdout();
   use_binary_stdin();
   Reporter reporter(system_language());

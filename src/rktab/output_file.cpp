@@ -36,9 +36,10 @@ bool OutputFile::flush() {
   return !failed_;
 }
 
-bool OutputFile::commit() {
+CommitOutcome OutputFile::commit() {
   bool ok = flush();
-  if (standard_) return ok;
+  if (standard_) return ok ? CommitOutcome::committed : CommitOutcome::failed;
   // A failed write makes the commit abandon the temporary file.
-  return file_.commit() && ok;
+  CommitOutcome outcome = file_.commit();
+  return ok ? outcome : CommitOutcome::failed;
 }

@@ -19,9 +19,9 @@ class OutputFile {
   // False once a write failed; every later one fails too.
   bool write(std::string_view bytes);
   // Everything written is in place: the buffer handed over, the file put
-  // where its name says. False when anything failed on the way; a file that
-  // is not committed leaves its target as it was.
-  bool commit();
+  // where its name says (TableFile::commit). Standard output is committed
+  // or failed.
+  CommitOutcome commit();
   bool to_standard_output() const { return standard_; }
 
  private:

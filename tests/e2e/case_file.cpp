@@ -4,8 +4,10 @@
 // no case.
 #include "case_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
+#include <sstream>
 
 namespace e2e {
 namespace {
@@ -207,7 +209,7 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
   std::string value = colon == std::string::npos ? "" : trim(text.substr(colon + 2));
   if (colon == std::string::npos || value.empty())
     r.fail(line, "expected a directive 'KEY: value', a '#' comment or a '--- ' block header");
-  bool repeatable = key == "ENV" || key == "SWEEP";
+  bool repeatable = key == "ENV" || key == "SWEEP" || key == "CLOSED";
   if (!repeatable && !seen.insert(key).second) r.fail(line, key + " given twice");
 
   if (key == "RUN") {
@@ -229,6 +231,20 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     if (!c.fsize) r.fail(line, "FSIZE is a byte count");
   } else if (key == "STDOUT-TO") {
     c.stdout_to = value;
+  } else if (key == "STDERR-TO") {
+    c.stderr_to = value;
+  } else if (key == "CLOSED") {
+    // "1", "0 2", "0, 1, 2".
+    std::string list = value;
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::istringstream words(list);
+    for (std::string word; words >> word;) {
+      if (word != "0" && word != "1" && word != "2") r.fail(line, "CLOSED takes 0, 1 or 2");
+      int fd = word[0] - '0';
+      if (std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end())
+        r.fail(line, "CLOSED names " + word + " twice");
+      c.closed.push_back(fd);
+    }
   } else if (key == "CWD") {
     if (value != "read-only") r.fail(line, "CWD takes read-only");
     c.cwd_readonly = true;
@@ -243,7 +259,7 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     c.sweeps.push_back(expand_raw_bytes(value));
   } else {
     r.fail(line, "unknown directive " + key +
-                     " (RUN, STATUS, ENV, FSIZE, STDOUT-TO, CWD, REQUIRES, SWEEP)");
+                     " (RUN, STATUS, ENV, FSIZE, STDOUT-TO, STDERR-TO, CLOSED, CWD, REQUIRES, SWEEP)");
   }
 }
 
@@ -260,6 +276,21 @@ void check_case(Reader& r, const CaseFile& file, const Case& c, const std::set<s
   if (c.description.empty()) r.fail(c.line, "case " + c.name + " has no one-line '#' description");
   if (!c.stdout_to.empty() && c.stdout_block)
     r.fail(c.stdout_block->line, "STDOUT-TO sends stdout elsewhere: it has no block to compare");
+  // A closed stream has nothing to give or to compare.
+  auto closed = [&](int fd) {
+    return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end();
+  };
+  if (closed(0) && c.stdin_block) r.fail(c.stdin_block->line, "CLOSED: 0, yet a stdin block");
+  if (closed(1) && c.stdout_block)
+    r.fail(c.stdout_block->line, "CLOSED: 1 leaves nothing on stdout to compare");
+  if (closed(1) && !c.stdout_to.empty())
+    r.fail(c.line, "CLOSED: 1 and STDOUT-TO both say where stdout goes");
+  if (closed(2) && c.stderr_block)
+    r.fail(c.stderr_block->line, "CLOSED: 2 leaves nothing on stderr to compare");
+  if (!c.stderr_to.empty() && c.stderr_block)
+    r.fail(c.stderr_block->line, "STDERR-TO sends stderr elsewhere: it has no block to compare");
+  if (closed(2) && !c.stderr_to.empty())
+    r.fail(c.line, "CLOSED: 2 and STDERR-TO both say where stderr goes");
 
   auto known = [&](const std::string& name) {
     return file.defines.count(name) || find_block(c.inputs, name);

@@ -56,6 +56,8 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> env;  // ENV: NAME=VALUE, in order
   std::optional<unsigned long long> fsize;               // FSIZE: bytes
   std::string stdout_to;            // STDOUT-TO: a path; stdout is then not checked
+  std::string stderr_to;            // STDERR-TO: the same for stderr
+  std::vector<int> closed;          // CLOSED: standard descriptors the program starts without
   bool cwd_readonly = false;        // CWD: read-only
   bool requires_posix = false;      // REQUIRES: posix
   bool requires_windows = false;    // REQUIRES: windows

@@ -21,7 +21,8 @@
 //
 // Directives: RUN (the program's name as given to --program, then its
 // arguments), STATUS, ENV: NAME=VALUE, FSIZE: bytes (file-size limit),
-// STDOUT-TO: PATH, CWD: read-only, REQUIRES: posix or windows, SWEEP: TABLE.
+// STDOUT-TO: PATH, STDERR-TO: PATH, CLOSED: 0 1 2 (descriptors closed at start),
+// CWD: read-only, REQUIRES: posix or windows, SWEEP: TABLE.
 // Blocks: "--- input NAME", "--- expect NAME", "--- stdin", "--- stdout",
 // "--- stderr", "--- define NAME", each with its kind in parentheses:
 // (hex), (shift_jis[, crlf][, noeol]) for UTF-8 written here and CP932
@@ -219,6 +220,11 @@ std::string skip_reason(const Case& c, const Options& opt) {
   // prefix (wine) would meet the signal in the prefix's own process first.
   if (c.fsize && !opt.prefix.empty())
     return "FSIZE: a POSIX file-size limit, and the program runs through --prefix";
+  // A descriptor closed for a prefix (wine) is the prefix's: it may open
+  // files of its own there before it starts the program, which then finds
+  // them as its standard handles.
+  if (!c.closed.empty() && !opt.prefix.empty())
+    return "CLOSED: the descriptors would be the prefix's, not the program's";
   return "";
 }
 
@@ -310,7 +316,7 @@ void check_untouched_inputs(const Case& c, const Setting& s, const fs::path& wor
   }
 }
 
-// Standard output (unless sent elsewhere) and standard error.
+// Standard output and standard error, each unless sent elsewhere.
 void check_streams(const Case& c, const ChildResult& r, const Bytes& want_out,
                    const Bytes& want_err, std::vector<std::string>& problems) {
   if (c.stdout_to.empty()) {
@@ -318,6 +324,7 @@ void check_streams(const Case& c, const ChildResult& r, const Bytes& want_out,
     if (std::string d = e2e::difference(want_out, r.out, how); !d.empty())
       problems.push_back("stdout differs: " + d);
   }
+  if (!c.stderr_to.empty()) return;
   e2e::ShowAs how = c.stderr_block ? shown_as(*c.stderr_block) : e2e::ShowAs::Utf8Text;
   if (!c.stderr_block && !r.err.empty())
     problems.push_back("stderr is not empty:" + e2e::indented(r.err, how));
@@ -356,6 +363,8 @@ Outcome run_case(const CaseFile& file, const Case& c, const Runner& runner, cons
   ChildSetup setup;
   setup.directory = work.string();
   setup.stdout_path = c.stdout_to;
+  setup.stderr_path = c.stderr_to;
+  setup.closed_descriptors = c.closed;
   if (c.fsize) setup.file_size_limit = static_cast<rlim_t>(*c.fsize);
   if (c.stdin_block) {
     setup.stdin_path = (scratch / "stdin").string();

@@ -9,14 +9,20 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "expected_text.h"
 #include "files.h"
+#include "messages.h"
 #include "sanitizers.h"
+#ifdef RKTAB_BINARY
+#include "rktab_messages.h"
+#endif
 
 namespace {
 
@@ -97,12 +103,13 @@ class SystemCallFaults : public ::testing::Test {
     setup_.stdout_path = dir_.path("stdout");
   }
 
-  // Runs rkconv under strace with extra strace arguments.
-  ChildResult run(const std::vector<std::string>& strace_args, const std::vector<std::string>& args) {
+  // Runs rkconv (or another program) under strace with extra strace arguments.
+  ChildResult run(const std::vector<std::string>& strace_args, const std::vector<std::string>& args,
+                  const std::string& program = RKCONV_BINARY) {
     write_file(dir_.path("stdout"), "");
     std::vector<std::string> all = {"-f", "-qq", "-o", "/dev/null"};
     all.insert(all.end(), strace_args.begin(), strace_args.end());
-    all.push_back(RKCONV_BINARY);
+    all.push_back(program);
     all.insert(all.end(), args.begin(), args.end());
     return run_child(strace_, all, setup_);
   }
@@ -121,12 +128,23 @@ TEST_F(SystemCallFaults, UndumpKeepsTheWholeOldOrWritesTheWholeNewTable) {
   ASSERT_EQ(0, whole.status);
   const std::string new_table = read_file(dir_.path("old.bnt"));
   const std::string new_stdout = read_file(dir_.path("stdout"));
+  // What a run prints before the table is put in place: all but the last
+  // line, which tells that the table was made.
+  const std::string created = as_printed(TXT_INF_CREATED, "old.bnt");
+  ASSERT_GE(new_stdout.size(), created.size());
+  ASSERT_EQ(created, new_stdout.substr(new_stdout.size() - created.size()));
+  const std::string before_rename = new_stdout.substr(0, new_stdout.size() - created.size());
+  const std::string unconfirmed = as_printed(TXT_ERR_UNCONFIRMED, "old.bnt");
 
   write_file(dir_.path("old.bnt"), OLD_TABLE);
   std::vector<Call> calls = program_calls(strace_, UNDUMP, setup_);
   int runs = 0;
+  bool after_rename = false;
   for (const Call& call : calls) {
     const std::string& name = call.name;
+    if (name == "rename" || name == "renameat" || name == "renameat2") after_rename = true;
+    // The one fsync after the rename is the directory's.
+    const bool directory_flush = after_rename && name == "fsync";
     {
       const int k = call.number;
       for (const char* error : {"EIO", "ENOSPC", "EINTR"}) {
@@ -137,26 +155,39 @@ TEST_F(SystemCallFaults, UndumpKeepsTheWholeOldOrWritesTheWholeNewTable) {
         SCOPED_TRACE(inject);
         ASSERT_EQ(0, r.signal);
         std::string table = read_file(dir_.path("old.bnt"));
+        std::string printed = read_file(dir_.path("stdout"));
         EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"old.bnt", "romaji.txt", "stdout"}));
         if (r.status == 0) {
           // A success is real: the whole new table, and all it printed.
           EXPECT_EQ(new_table, table);
-          EXPECT_EQ(new_stdout, read_file(dir_.path("stdout")));
+          EXPECT_EQ(new_stdout, printed);
+        } else if (table == new_table) {
+          // Only a step after the rename may fail with the new table in
+          // place: the directory's flush, which says so instead of the last
+          // line, or standard output at that last line.
+          EXPECT_TRUE(printed == before_rename + unconfirmed || printed == before_rename) << printed;
         } else {
-          EXPECT_TRUE(table == OLD_TABLE || table == new_table) << "status " << r.status;
-          // Only when standard output failed after the rename may the new
-          // table stand with a failure status.
-          if (r.status == 127) {
-            EXPECT_EQ(OLD_TABLE, table) << r.err;
+          EXPECT_EQ(OLD_TABLE, table) << "status " << r.status;
+          // A failure that kept the old table must not say it was replaced.
+          EXPECT_EQ(std::string::npos, printed.find(unconfirmed));
+        }
+        if (directory_flush) {
+          if (std::string(error) == "EINTR") {
+            EXPECT_EQ(0, r.status) << r.err;
+          } else {
+            EXPECT_EQ(1, r.status) << r.err;
+            EXPECT_EQ(before_rename + unconfirmed, printed);
+            EXPECT_TRUE(table == new_table);
           }
         }
         // An interruption of a read or a write is gone on after.
-        if (std::string(error) == "EINTR" && (name == "read" || name == "write") && r.status != 127) {
+        if (std::string(error) == "EINTR" && (name == "read" || name == "write")) {
           EXPECT_EQ(0, r.status) << r.err;
         }
       }
     }
   }
+  EXPECT_TRUE(after_rename) << "the run put no table in place";
   EXPECT_GT(runs, 60);
 }
 
@@ -193,24 +224,106 @@ TEST_F(SystemCallFaults, UndumpKilledAtEverySystemCallLeavesAWholeTable) {
   }
 }
 
+// Every signal that a user or the system sends to end the process, and
+// whose default action ends it: the fixed ones, and the real-time signals the
+// C library leaves to programs (SIGRTMIN, SIGRTMAX are numbers only at run
+// time; strace's own RTMIN is the kernel's, which the C library keeps).
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+#endif
+  return signals;
+}
+
 TEST_F(SystemCallFaults, SignalsWhileTheTableIsWrittenRemoveTheTemporaryFile) {
-  const struct {
-    const char* name;
-    int signal;
-  } signals[] = {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}, {"PIPE", SIGPIPE}};
+  // A signal such as QUIT dumps core by default; a core file beside the
+  // table is not what this looks at.
+  setup_.core_size_limit = 0;
   // Right after the temporary file is made (its permission bits are set
   // then) and at its flush: the old table is still in place both times.
   for (const char* call : {"fchmod", "fsync"}) {
-    for (const auto& s : signals) {
+    for (int sig : ending_signals()) {
       write_file(dir_.path("old.bnt"), OLD_TABLE);
-      std::string inject = std::string("inject=") + call + ":signal=" + s.name + ":when=1";
+      std::string inject = std::string("inject=") + call + ":signal=" + std::to_string(sig) + ":when=1";
       ChildResult r = run({"-e", std::string("trace=") + call, "-e", inject}, UNDUMP);
-      SCOPED_TRACE(inject);
-      EXPECT_EQ(s.signal, r.signal) << "status " << r.status;
+      SCOPED_TRACE(inject + " (" + strsignal(sig) + ")");
+      EXPECT_EQ(sig, r.signal) << "status " << r.status;
       EXPECT_EQ(OLD_TABLE, read_file(dir_.path("old.bnt")));
       EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"old.bnt", "romaji.txt", "stdout"}));
     }
   }
+}
+
+// A signal ignored when the program starts (nohup, a background job) stays
+// ignored: the run goes on and writes the whole table.
+TEST_F(SystemCallFaults, SignalsIgnoredAtTheStartStayIgnored) {
+  write_file(dir_.path("old.bnt"), OLD_TABLE);
+  ASSERT_EQ(0, run_child(RKCONV_BINARY, UNDUMP, setup_).status);
+  const std::string new_table = read_file(dir_.path("old.bnt"));
+  std::vector<int> signals = {SIGHUP, SIGUSR1};
+#ifdef SIGRTMIN
+  signals.push_back(SIGRTMIN);
+#endif
+  for (int sig : signals) {
+    write_file(dir_.path("old.bnt"), OLD_TABLE);
+    setup_.ignored_signals = {sig};
+    std::string inject = "inject=fsync:signal=" + std::to_string(sig) + ":when=1";
+    ChildResult r = run({"-e", "trace=fsync", "-e", inject}, UNDUMP);
+    SCOPED_TRACE(inject + " (" + strsignal(sig) + ")");
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(read_file(dir_.path("old.bnt")) == new_table);
+    EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"old.bnt", "romaji.txt", "stdout"}));
+  }
+}
+
+// The first fsync of a run is the temporary file's, the second its
+// directory's, after the rename: when only that one fails, the new table is
+// in place, and the message must say so rather than that the write failed
+// (which would tell that the old table is kept).
+TEST_F(SystemCallFaults, ReplacedButUnconfirmedIsSaid) {
+  const std::string inject = "inject=fsync:error=EIO:when=2";
+  const std::vector<std::string> undump = {"-ux", "romaji.txt", "t.bnt"};
+  write_file(dir_.path("t.bnt"), OLD_TABLE);
+  ASSERT_EQ(0, run_child(RKCONV_BINARY, undump, setup_).status);
+  const std::string new_table = read_file(dir_.path("t.bnt"));
+  ASSERT_NE(OLD_TABLE, new_table);
+  {
+    write_file(dir_.path("t.bnt"), OLD_TABLE);
+    ChildResult r = run({"-e", "trace=fsync", "-e", inject}, undump);
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_EQ(as_printed(TXT_ERR_UNCONFIRMED, "t.bnt"), read_file(dir_.path("stdout")));
+    EXPECT_TRUE(read_file(dir_.path("t.bnt")) == new_table);
+    EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"t.bnt", "romaji.txt", "stdout"}));
+  }
+#ifdef RKTAB_BINARY
+  // rktab's outputs commit the same way; its message is on standard error.
+  const std::vector<std::string> build = {"build", "romaji.txt", "-o", "t.bnt"};
+  setup_.environment = {"LANG=C"};
+  write_file(dir_.path("t.bnt"), OLD_TABLE);
+  ASSERT_EQ(0, run_child(RKTAB_BINARY, build, setup_).status);
+  const std::string built = read_file(dir_.path("t.bnt"));
+  ASSERT_NE(OLD_TABLE, built);
+  write_file(dir_.path("t.bnt"), OLD_TABLE);
+  ChildResult r = run({"-e", "trace=fsync", "-e", inject}, build, RKTAB_BINARY);
+  EXPECT_EQ(1, r.status);
+  char expected[256];
+  std::snprintf(expected, sizeof expected, RKT_ERR_UNCONFIRMED.en, "t.bnt");
+  EXPECT_EQ(expected, r.err);
+  EXPECT_TRUE(read_file(dir_.path("t.bnt")) == built);
+  EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"t.bnt", "romaji.txt", "stdout"}));
+#endif
 }
 
 TEST_F(SystemCallFaults, DumpSucceedsOnlyWithItsWholeOutput) {

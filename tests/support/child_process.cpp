@@ -63,6 +63,10 @@ void default_signals() {
 [[noreturn]] void start_child(const std::string& program, char* const* argv, char* const* envp,
                               const ChildSetup& setup, int out_pipe, int err_pipe) {
   default_signals();
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : setup.ignored_signals) sigaction(sig, &ignore, nullptr);
   setpgid(0, 0);
   if (setup.group >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(setup.group)) != 0))
     _exit(127);
@@ -70,15 +74,20 @@ void default_signals() {
   if (setup.nonblocking_stdout && setup.stdout_path.empty())
     fcntl(out_pipe, F_SETFL, fcntl(out_pipe, F_GETFL) | O_NONBLOCK);
   if (!set_limit(RLIMIT_FSIZE, setup.file_size_limit) ||
-      !set_limit(RLIMIT_AS, setup.address_space_limit))
+      !set_limit(RLIMIT_AS, setup.address_space_limit) ||
+      !set_limit(RLIMIT_CORE, setup.core_size_limit))
     _exit(127);
   int out = out_pipe;
   if (!setup.stdout_path.empty()) out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = err_pipe;
+  if (!setup.stderr_path.empty()) err = open(setup.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int in = open(setup.stdin_path.empty() ? "/dev/null" : setup.stdin_path.c_str(), O_RDONLY);
-  if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err_pipe, 2) < 0)
+  if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
     _exit(127);
   if (in != 0) close(in);
   if (out != out_pipe && out != 1) close(out);
+  if (err != err_pipe && err != 2) close(err);
+  for (int fd : setup.closed_descriptors) close(fd);
   if (!setup.directory.empty() && chdir(setup.directory.c_str()) != 0) _exit(127);
   if (envp != nullptr) environ = const_cast<char**>(envp);
   if (program.find('/') == std::string::npos)

@@ -1,10 +1,10 @@
 // child_process.h - runs a program as a user would, and catches what it
 // prints: the one child-process runner of the unit tests, the fault tests
 // and the end-to-end cases. The child starts with the default disposition of
-// every signal and an empty signal mask, whatever the test process itself
-// has set up (a disposition set to "ignore" would otherwise last across
-// exec), in a process group of its own; its limits are the parent's but for
-// those asked for.
+// every signal (but those it is asked to ignore) and an empty signal mask,
+// whatever the test process itself has set up (a disposition set to "ignore"
+// would otherwise last across exec), in a process group of its own; its
+// limits are the parent's but for those asked for.
 #pragma once
 
 #include <sys/resource.h>
@@ -18,9 +18,12 @@ struct ChildSetup {
   std::string directory;                       // working directory; empty: the parent's
   rlim_t file_size_limit = RLIM_INFINITY;      // RLIMIT_FSIZE
   rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS
+  rlim_t core_size_limit = RLIM_INFINITY;      // RLIMIT_CORE
   // Created or emptied, then opened for writing as standard output (a file,
   // or a device such as "/dev/full"); empty: caught through a pipe.
   std::string stdout_path;
+  // The same for standard error; empty: caught through a pipe.
+  std::string stderr_path;
   std::string stdin_path;                // empty: /dev/null
   std::vector<std::string> environment;  // NAME=VALUE, the whole of it; empty: the parent's
   // When set, standard output is handed over block by block as it comes
@@ -35,6 +38,13 @@ struct ChildSetup {
   long group = -1;
   // Killed with its process group after this many seconds; 0: no limit.
   int timeout_seconds = 0;
+  // Signals the program starts with ignored, as under nohup or in a
+  // background job; all others keep their default.
+  std::vector<int> ignored_signals;
+  // Standard descriptors (0, 1, 2) the program starts without, as from a
+  // shell's >&-: closed in the child after the others are set up. The
+  // output of a closed one is empty.
+  std::vector<int> closed_descriptors;
 };
 
 struct ChildResult {

@@ -39,7 +39,7 @@ TEST(TableFile, CommitPutsTheWholeFileInPlace) {
     // Until the commit, the target is what it was.
     EXPECT_EQ(existing ? OLD_TABLE : "", read_file(target));
     EXPECT_EQ(existing ? 2u : 1u, dir.names().size()) << "the temporary file sits beside the target";
-    ASSERT_TRUE(file.commit());
+    ASSERT_EQ(CommitOutcome::committed, file.commit());
     EXPECT_TRUE(read_file(target) == bytes);
     EXPECT_EQ(std::vector<std::string>{"out.bnt"}, dir.names());
   }
@@ -73,7 +73,7 @@ TEST(TableFile, NoPlaceToCreateIt) {
     TableFile file;
     EXPECT_FALSE(file.open(name.c_str())) << name;
     EXPECT_FALSE(file.write("x", 1)) << name;
-    EXPECT_FALSE(file.commit()) << name;
+    EXPECT_EQ(CommitOutcome::failed, file.commit()) << name;
   }
   EXPECT_EQ((std::vector<std::string>{"plain", "sub"}), dir.names());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path("sub")));
@@ -103,7 +103,7 @@ TEST(TableFile, ShortWriteKeepsTheOldTable) {
           // all the same must not get the short file in place either.
           written = file.write(bytes.data(), 800);
           written = file.write(bytes.data() + 800, bytes.size() - 800) && written;
-          if (written || commit_anyway) written = file.commit() && written;
+          if (written || commit_anyway) written = file.commit() == CommitOutcome::committed && written;
         }
         EXPECT_FALSE(written);
         EXPECT_EQ(existing ? std::vector<std::string>{"out.bnt"} : std::vector<std::string>{},
@@ -121,7 +121,7 @@ TEST(TableFile, ShortWriteKeepsTheOldTable) {
   TableFile file;
   ASSERT_TRUE(file.open(target.c_str()));
   EXPECT_TRUE(file.write(bytes.data(), bytes.size()));
-  EXPECT_TRUE(file.commit());
+  EXPECT_EQ(CommitOutcome::committed, file.commit());
   EXPECT_TRUE(read_file(target) == bytes);
 }
 
@@ -140,7 +140,7 @@ TEST(TableFile, DeviceIsWrittenInPlace) {
   TableFile null;
   ASSERT_TRUE(null.open("/dev/null"));
   EXPECT_TRUE(null.write(bytes.data(), bytes.size()));
-  EXPECT_TRUE(null.commit());
+  EXPECT_EQ(CommitOutcome::committed, null.commit());
   ASSERT_EQ(0, ::stat("/dev/null", &st));
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
 }
