@@ -133,8 +133,9 @@ void check_tsv(std::string_view text) {
     FUZZ_CHECK(r.utf8_fault == std::string::npos || r.utf8_fault < r.text.size());
   }
 
-  TsvImport im = import_tsv(t);
+  TsvImport im = import_tsv(text);
   FUZZ_CHECK(im.rules_read == static_cast<long>(t.rules.size()));
+  FUZZ_CHECK(im.warning_count == static_cast<long>(im.warnings.size()));
   long extra = count_warnings(im, TSV_SKIP_EXTRA_FIELDS);
   FUZZ_CHECK(extra == static_cast<long>(t.wide_lines.size()));
   FUZZ_CHECK(im.rules_read == static_cast<long>(im.conversions.size()) + im.attribute_rules +
@@ -162,7 +163,7 @@ void check_tsv(std::string_view text) {
   FUZZ_CHECK(ex.entries_written == static_cast<long>(entries.size()));
   FUZZ_CHECK(ex.shadowed_rules == 0);
   if (ex.unexpressed_attributes != 0) return;  // an N that every follower blocks
-  TsvImport again = import_tsv(read_tsv(format_tsv(ex.rules)));
+  TsvImport again = import_tsv(format_tsv(ex.rules));
   FUZZ_CHECK(again.warnings.empty());
   FUZZ_CHECK(again.char_attr == im.char_attr);
   FUZZ_CHECK(again.conversions.size() == im.conversions.size());

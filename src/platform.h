@@ -38,6 +38,9 @@ int open_for_reading(const char* name);
 long read_some(int fd, void* buffer, std::size_t size);
 // Moves to an absolute offset; false when the file cannot seek.
 bool seek_to(int fd, long offset);
+// Where fd stands, when it is a disk file that can be read again from
+// there; -1 for a pipe, a terminal, a socket or a device.
+long rereadable_offset(int fd);
 // Writes all size bytes; false when a write fails.
 bool write_all(int fd, const void* data, std::size_t size);
 bool close_file(int fd);

@@ -115,6 +115,13 @@ long read_some(int fd, void* buffer, std::size_t size) {
 
 bool seek_to(int fd, long offset) { return ::lseek(fd, offset, SEEK_SET) == offset; }
 
+long rereadable_offset(int fd) {
+  struct stat st;
+  // A terminal may seek without complaint, and reads on where it is.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long>(::lseek(fd, 0, SEEK_CUR));
+}
+
 bool write_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

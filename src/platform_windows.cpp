@@ -86,6 +86,13 @@ long read_some(int fd, void* buffer, std::size_t size) {
 
 bool seek_to(int fd, long offset) { return _lseek(fd, offset, SEEK_SET) == offset; }
 
+long rereadable_offset(int fd) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  // A console or a pipe reads on where it is.
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return -1;
+  return _lseek(fd, 0, SEEK_CUR);
+}
+
 bool write_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

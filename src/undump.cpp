@@ -24,10 +24,6 @@
 
 namespace {
 
-// A line is at most 4094 bytes before its line feed: a read stores at most
-// 4095 bytes and the NUL.
-constexpr std::size_t LINE_LIMIT = 4094;
-
 // What the driver keeps beside the table while it reads. The sink's own
 // type where it is known (rkconv's printer), so that a line error is printed
 // without a virtual call or the fault made in memory for one.
@@ -156,24 +152,28 @@ class LineErrorPrinter final : public LineSink {
   LineErrorWriter writer_;
 };
 
+template <typename Sink>
+void read_builtins(ReadState<Sink>& state) {
+  if (!state.options.builtins) return;
+  for (const char* line : builtin_hidden_entries) {
+    int size = parse_conversion_line(state.table, line);
+    // Only memory can fail them, and the table would then lack an entry:
+    // it must not replace a good one.
+    if (size < 0) {
+      state.result.memory_failed = true;
+      continue;
+    }
+    state.table.size += size;
+    ++state.result.conversion_count;
+  }
+}
+
 // read_text_table for a sink of type Sink: rkconv's own printer, or any
 // LineSink.
 template <typename Sink>
 TextResult read_lines(Table& table, TextReader& reader, const TextOptions& options, Sink& sink) {
   ReadState<Sink> state{table, sink, options, {}};
-  if (options.builtins) {
-    for (const char* line : builtin_hidden_entries) {
-      int size = parse_conversion_line(table, line);
-      // Only memory can fail them, and the table would then lack an entry:
-      // it must not replace a good one.
-      if (size < 0) {
-        state.result.memory_failed = true;
-        continue;
-      }
-      table.size += size;
-      ++state.result.conversion_count;
-    }
-  }
+  read_builtins(state);
   auto take = [&state](LineRead got, const char* line, std::size_t) RKCONV_ALWAYS_INLINE_LAMBDA {
     ++state.line_number;
     if (got == LineRead::TooLong)
@@ -264,6 +264,32 @@ TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& 
                            LineSink& sink) {
   return read_lines(table, reader, options, sink);
 }
+
+// The options are the builder's own: a caller's may not outlive it.
+struct TextTableBuilder::State {
+  TextOptions options;
+  ReadState<LineSink> read;
+  State(Table& table, const TextOptions& o, LineSink& sink) : options(o), read{table, sink, options, {}} {}
+};
+
+TextTableBuilder::TextTableBuilder(Table& table, const TextOptions& options, LineSink& sink)
+    : state_(new State(table, options, sink)) {
+  read_builtins(state_->read);
+}
+
+TextTableBuilder::~TextTableBuilder() = default;
+
+void TextTableBuilder::line(const char* line) {
+  ++state_->read.line_number;
+  handle_line(state_->read, line);
+}
+
+void TextTableBuilder::line_too_long() {
+  ++state_->read.line_number;
+  reject(state_->read, "", "", ERR_LINE_TOO_LONG);
+}
+
+TextResult TextTableBuilder::finish() { return state_->read.result; }
 
 int undump_table(const Options& options) {
   try {

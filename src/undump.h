@@ -2,6 +2,9 @@
 // that it shares with rktab.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+
 struct Options;
 class Table;
 class TextReader;
@@ -48,10 +51,37 @@ struct TextResult {
   long size_wanted = 0;        // with measure_past_limit: the size all entries need
 };
 
+// A line holds at most this many bytes before its line feed (carriage
+// returns dropped); a longer one is rejected as too long.
+constexpr std::size_t LINE_LIMIT = 4094;
+
 // Reads every line of reader into table: sections, attribute and conversion
 // lines, the size limit. Rejected lines go to sink; nothing is printed here.
 TextResult read_text_table(Table& table, TextReader& reader, const TextOptions& options,
                            LineSink& sink);
+
+// The same reading, for a caller that makes the lines itself (rktab, which
+// converts each line from UTF-8 first): the lines one at a time, then
+// finish. The built-in entries are read when it is made.
+class TextTableBuilder {
+ public:
+  TextTableBuilder(Table& table, const TextOptions& options, LineSink& sink);
+  ~TextTableBuilder();
+  TextTableBuilder(const TextTableBuilder&) = delete;
+  TextTableBuilder& operator=(const TextTableBuilder&) = delete;
+
+  // The next line, without its line feed and carriage returns: the parsers
+  // see it up to its first NUL. At most LINE_LIMIT bytes.
+  void line(const char* line);
+  // The next line holds more than LINE_LIMIT bytes.
+  void line_too_long();
+  // What the lines made; the table is complete.
+  TextResult finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Reads options.txtfile and writes options.bntfile from it. Returns 0, or 1
 // after printing the fatal message; rejected lines do not change it. The old

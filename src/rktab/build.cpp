@@ -10,7 +10,6 @@
 #include "rktab/display.h"
 #include "rktab/input_file.h"
 #include "rktab/text_check.h"
-#include "rktab/text_lines.h"
 #include "table_writer.h"
 
 namespace {
@@ -24,21 +23,24 @@ std::string default_table_name(const std::string& text) {
   return text.substr(0, dot) + ".bnt";
 }
 
-struct CheckedText {
-  bool read = false;  // the file could be read
-  InputFile input;
-  TextCheck check;
-};
-
-CheckedText check_file(const Arguments& arguments, const char* name, Reporter& reporter) {
-  CheckedText c;
-  c.input = read_input(name);
-  if (!input_read(c.input, name, reporter)) return c;
-  c.read = true;
-  TextLines lines = read_text_lines(c.input.bytes, arguments.encoding);
-  c.check = check_text(lines, arguments.builtins, reporter.language());
-  print_diagnostics(c.check.diagnostics, name, reporter);
-  return c;
+// Reads the text and prints its diagnostics; false when it could not be
+// read at all (said then).
+bool check_file(const Arguments& arguments, const char* name, InputFile& input, TextCheck& check,
+                Reporter& reporter) {
+  if (!open_input(input, name, reporter)) return false;
+  CheckOptions options;
+  options.builtins = arguments.builtins;
+  options.encoding = arguments.encoding;
+  options.language = reporter.language();
+  {
+    DiagnosticPrinter printer(name, reporter);
+    check = check_text(input, options, printer);
+  }
+  if (check.read_failed) {
+    reporter.say(RKT_ERR_READ, display_name(name).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,9 +49,9 @@ int build_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   std::string output = arguments.output != nullptr ? arguments.output : default_table_name(name);
   const std::string shown_output = display_name(output);
-  CheckedText c = check_file(arguments, name, reporter);
-  if (!c.read) return 1;
-  const TextCheck& check = c.check;
+  InputFile input;
+  TextCheck check;
+  if (!check_file(arguments, name, input, check, reporter)) return 1;
   if (check.unreadable || check.memory_failed) {
     reporter.say(RKT_BUILD_NO_TABLE, shown_output.c_str());
     return 1;
@@ -59,12 +61,16 @@ int build_command(const Arguments& arguments, Reporter& reporter) {
     return 1;
   }
   std::vector<std::uint8_t> image = build_table_image(check.table);
+  // The last word is made before the table is put in place: nothing that
+  // can fail comes after it.
+  const std::string kept_going =
+      check.errors > 0 ? reporter.format(RKT_BUILD_KEPT_GOING, shown_output.c_str()) : std::string();
   OutputFile out;
-  if (!open_output(out, output.c_str(), c.input.identity, reporter, false)) return 1;
+  if (!open_output(out, output.c_str(), input.identity(), reporter, false)) return 1;
   out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   if (!commit_output(out, output.c_str(), reporter)) return 1;
   if (check.errors > 0) {
-    reporter.say(RKT_BUILD_KEPT_GOING, shown_output.c_str());
+    reporter.write(kept_going);
     return 1;
   }
   return 0;
@@ -73,8 +79,9 @@ int build_command(const Arguments& arguments, Reporter& reporter) {
 int check_command(const Arguments& arguments, Reporter& reporter) {
   int status = 0;
   for (const char* name : arguments.files) {
-    CheckedText c = check_file(arguments, name, reporter);
-    if (!c.read || c.check.errors > 0) status = 1;
+    InputFile input;
+    TextCheck check;
+    if (!check_file(arguments, name, input, check, reporter) || check.errors > 0) status = 1;
   }
   return status;
 }

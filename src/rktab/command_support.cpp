@@ -6,13 +6,11 @@
 #include "rktab/display.h"
 #include "text_form.h"
 
-bool input_read(const InputFile& in, const char* name, Reporter& reporter) {
-  std::string shown = display_name(name);
-  switch (in.status) {
+bool open_input(InputFile& in, const char* name, Reporter& reporter) {
+  switch (in.open(name)) {
     case INPUT_OK: return true;
-    case INPUT_CANNOT_OPEN: reporter.say(RKT_ERR_OPEN, shown.c_str()); break;
-    case INPUT_CANNOT_READ: reporter.say(RKT_ERR_READ, shown.c_str()); break;
-    case INPUT_NO_MEMORY: reporter.say_as_is(RKT_ERR_NO_MEMORY); break;
+    case INPUT_CANNOT_OPEN: reporter.say(RKT_ERR_OPEN, display_name(name).c_str()); break;
+    case INPUT_CANNOT_READ: reporter.say(RKT_ERR_READ, display_name(name).c_str()); break;
   }
   return false;
 }
@@ -29,11 +27,13 @@ bool open_output(OutputFile& out, const char* name, const FileIdentity& source, 
 }
 
 bool commit_output(OutputFile& out, const char* name, Reporter& reporter) {
+  // Made before the file is put in place: once it is, nothing may fail.
+  const std::string unconfirmed = reporter.format(RKT_ERR_UNCONFIRMED, display_name(name).c_str());
   switch (out.commit()) {
     case CommitOutcome::committed:
       return true;
     case CommitOutcome::unconfirmed:
-      reporter.say(RKT_ERR_UNCONFIRMED, display_name(name).c_str());
+      reporter.write(unconfirmed);
       return false;
     case CommitOutcome::failed:
       break;
@@ -51,15 +51,30 @@ std::string comment_block(const char* command, const char* file) {
 }
 
 void print_diagnostics(const std::vector<Diagnostic>& diagnostics, const char* file, Reporter& reporter) {
-  std::string shown = display_name(file);
-  std::string all;
-  for (const Diagnostic& d : diagnostics) {
-    all += format_diagnostic(shown, d, reporter.language());
-    // A text of a million faulty lines goes out in pieces.
-    if (all.size() >= (1u << 16)) {
-      reporter.write(all);
-      all.clear();
-    }
+  DiagnosticPrinter printer(file, reporter);
+  for (const Diagnostic& d : diagnostics) printer.diagnostic(d);
+}
+
+DiagnosticPrinter::DiagnosticPrinter(const char* file, Reporter& reporter)
+    : shown_(display_name(file)), reporter_(reporter) {}
+
+// What memory allowed to be formatted still goes out on the way of an
+// exception.
+DiagnosticPrinter::~DiagnosticPrinter() {
+  try {
+    flush();
+  } catch (...) {
+    // A test's capture that cannot grow: the message that memory ran out
+    // comes next anyway.
   }
-  if (!all.empty()) reporter.write(all);
+}
+
+void DiagnosticPrinter::diagnostic(const Diagnostic& d) {
+  pending_ += format_diagnostic(shown_, d, reporter_.language());
+  if (pending_.size() >= (1u << 16)) flush();
+}
+
+void DiagnosticPrinter::flush() {
+  if (!pending_.empty()) reporter_.write(pending_);
+  pending_.clear();
 }

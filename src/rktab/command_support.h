@@ -11,9 +11,10 @@
 #include "rktab/input_file.h"
 #include "rktab/output_file.h"
 #include "rktab/reporter.h"
+#include "rktab/text_check.h"
 
-// Says why the input could not be read; false then.
-bool input_read(const InputFile& in, const char* name, Reporter& reporter);
+// Opens the input; says why it cannot, and returns false then.
+bool open_input(InputFile& in, const char* name, Reporter& reporter);
 
 // Opens the output (name "-": standard output), refusing the input under any
 // name; says why it cannot, and returns false then.
@@ -29,3 +30,22 @@ std::string comment_block(const char* command, const char* file);
 
 // Each diagnostic on standard error, FILE:LINE:COLUMN first.
 void print_diagnostics(const std::vector<Diagnostic>& diagnostics, const char* file, Reporter& reporter);
+
+// The same as they come, in blocks: a text of a million faulty lines goes
+// out in pieces, never held whole. What is left goes out with flush() or
+// when the printer ends.
+class DiagnosticPrinter : public DiagnosticSink {
+ public:
+  DiagnosticPrinter(const char* file, Reporter& reporter);
+  ~DiagnosticPrinter() override;
+  DiagnosticPrinter(const DiagnosticPrinter&) = delete;
+  DiagnosticPrinter& operator=(const DiagnosticPrinter&) = delete;
+
+  void diagnostic(const Diagnostic& d) override;
+  void flush();
+
+ private:
+  std::string shown_;
+  Reporter& reporter_;
+  std::string pending_;
+};

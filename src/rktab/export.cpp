@@ -2,7 +2,6 @@
 // the entries read through the core (the table reader, or check_text for a
 // text), their strings converted to UTF-8, the rest export_tsv's.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "rktab/input_file.h"
 #include "rktab/text_check.h"
 #include "rktab/text_encoding.h"
-#include "rktab/text_lines.h"
 #include "rktab/tsv_export.h"
 #include "table.h"
 #include "table_reader.h"
@@ -96,40 +94,21 @@ bool table_entries(int fd, const std::string& shown, Entries& out, Reporter& rep
   return true;
 }
 
-// The binary table read once more from its start: the file by its name, a
-// standard input that can seek, or else (a pipe) the bytes read before,
-// through a temporary file.
-bool table_from_bytes(const char* name, const InputFile& in, Entries& out, Reporter& reporter) {
-  const std::string shown = display_name(name);
-  if (!is_standard_stream(name)) {
-    int fd = open_for_reading(name);
-    if (fd < 0) {
-      reporter.say(RKT_ERR_OPEN, shown.c_str());
-      return false;
-    }
-    bool ok = table_entries(fd, shown, out, reporter);
-    close_file(fd);
-    return ok;
+// The text read as build reads it; false after its errors.
+bool text_entries(const Arguments& arguments, const char* name, InputFile& in, Entries& out,
+                  Reporter& reporter) {
+  CheckOptions options;
+  options.encoding = arguments.encoding;
+  options.language = reporter.language();
+  TextCheck check;
+  {
+    DiagnosticPrinter printer(name, reporter);
+    check = check_text(in, options, printer);
   }
-  if (seek_to(0, 0)) return table_entries(0, shown, out, reporter);
-  std::FILE* spill = std::tmpfile();
-  if (spill == nullptr || std::fwrite(in.bytes.data(), 1, in.bytes.size(), spill) != in.bytes.size() ||
-      std::fflush(spill) != 0 || !seek_to(fileno(spill), 0)) {
-    if (spill != nullptr) std::fclose(spill);
-    reporter.say(RKT_ERR_READ, shown.c_str());
+  if (check.read_failed) {
+    reporter.say(RKT_ERR_READ, display_name(name).c_str());
     return false;
   }
-  bool ok = table_entries(fileno(spill), shown, out, reporter);
-  std::fclose(spill);
-  return ok;
-}
-
-// The text read as build reads it; false after its errors.
-bool text_entries(const Arguments& arguments, const char* name, const InputFile& in, Entries& out,
-                  Reporter& reporter) {
-  TextLines lines = read_text_lines(in.bytes, arguments.encoding);
-  TextCheck check = check_text(lines, false, reporter.language());
-  print_diagnostics(check.diagnostics, name, reporter);
   if (check.errors > 0) {
     reporter.say(RKT_EXPORT_NOT_WRITTEN, display_name(name).c_str());
     return false;
@@ -149,6 +128,23 @@ bool text_entries(const Arguments& arguments, const char* name, const InputFile&
   std::copy(std::begin(check.table.char_attr_table), std::end(check.table.char_attr_table),
             out.attr.begin());
   return true;
+}
+
+// Whether the input opens as a binary table does; it is read again from its
+// start either way. False with *failed set when it could not be read.
+bool opens_as_table(InputFile& in, bool& failed) {
+  char head[TABLE_MAGIC_SIZE];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    long n = in.read(head + got, sizeof head - got);
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (!in.rewind()) failed = true;
+  return got == sizeof head && std::memcmp(head, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
 }
 
 // "12 further candidates (of 5 entries), ...": what the form lost.
@@ -173,12 +169,16 @@ std::string losses(const TsvExport& ex, long unconvertible, const Reporter& r) {
 int export_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  InputFile in = read_input(name);
-  if (!input_read(in, name, reporter)) return 1;
+  InputFile in;
+  if (!open_input(in, name, reporter)) return 1;
   Entries entries;
-  bool binary = in.bytes.size() >= TABLE_MAGIC_SIZE &&
-                std::memcmp(in.bytes.data(), TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
-  if (binary ? !table_from_bytes(name, in, entries, reporter)
+  bool failed = false;
+  bool binary = opens_as_table(in, failed);
+  if (failed) {
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return 1;
+  }
+  if (binary ? !table_entries(in.descriptor(), shown, entries, reporter)
              : !text_entries(arguments, name, in, entries, reporter))
     return 1;
 
@@ -188,11 +188,14 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
     print_diagnostics({{0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())}}, name,
                       reporter);
   const char* output = arguments.output != nullptr ? arguments.output : "-";
+  // The last word is made before the output is in place: nothing that can
+  // fail comes after it.
+  const std::string summary = reporter.format(RKT_EXPORT_SUMMARY, shown.c_str(), static_cast<long>(ex.rules.size()),
+                                              ex.entries_written, ex.attribute_rules, ex.hidden);
   OutputFile out;
-  if (!open_output(out, output, in.identity, reporter)) return 1;
+  if (!open_output(out, output, in.identity(), reporter)) return 1;
   out.write(format_tsv(ex.rules));
   if (!commit_output(out, output, reporter)) return 1;
-  reporter.say(RKT_EXPORT_SUMMARY, shown.c_str(), static_cast<long>(ex.rules.size()), ex.entries_written,
-               ex.attribute_rules, ex.hidden);
+  reporter.write(summary);
   return 0;
 }

@@ -5,7 +5,7 @@
 // read back by the core's reader before they are written, so that what
 // import writes passes check: a rule whose entry would take the table past
 // its limit is left out, with those after it.
-#include <algorithm>
+#include <climits>
 #include <map>
 #include <new>
 #include <string>
@@ -61,8 +61,7 @@ std::string code_name(char32_t code) {
   return s;
 }
 
-std::string warning_text(const TsvWarning& w, const std::map<long, const TsvRule*>& rules,
-                         const Reporter& r) {
+std::string warning_text(const TsvWarning& w, const Reporter& r) {
   auto code = static_cast<unsigned long>(w.code);
   switch (w.reason) {
     case TSV_SKIP_EMPTY_INPUT: return r.format(RKT_TSV_EMPTY_INPUT);
@@ -73,11 +72,7 @@ std::string warning_text(const TsvWarning& w, const std::map<long, const TsvRule
     case TSV_SKIP_CONTROL: return r.format(RKT_TSV_CONTROL, code);
     case TSV_SKIP_NOT_SHIFT_JIS: return r.format(RKT_TSV_NOT_SHIFT_JIS, code_name(w.code).c_str(), code);
     case TSV_SKIP_TOO_LONG: return r.format(RKT_TSV_TOO_LONG);
-    case TSV_SKIP_PENDING: {
-      auto rule = rules.find(w.line);
-      std::string pending = rule != rules.end() ? std::string(rule->second->field(2)) : "";
-      return r.format(RKT_TSV_PENDING, pending.c_str());
-    }
+    case TSV_SKIP_PENDING: return r.format(RKT_TSV_PENDING, w.pending.c_str());
     case TSV_SKIP_EXTRA_FIELDS:
     case TSV_SKIP_REASONS: break;
   }
@@ -107,16 +102,14 @@ std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
 int import_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  InputFile in = read_input(name);
-  if (!input_read(in, name, reporter)) return 1;
-  TsvTable tsv = read_tsv(in.bytes);
-  TsvImport im = import_tsv(tsv);
-  std::map<long, const TsvRule*> rule_at;
-  for (const TsvRule& rule : tsv.rules) rule_at[rule.line] = &rule;
-
-  std::vector<Diagnostic> warnings;
-  for (const TsvWarning& w : im.warnings)
-    warnings.push_back({w.line, w.column, SEVERITY_WARNING, warning_text(w, rule_at, reporter)});
+  InputFile in;
+  if (!open_input(in, name, reporter)) return 1;
+  bool read_failed = false;
+  TsvImport im = import_tsv(in, read_failed);
+  if (read_failed) {
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return 1;
+  }
 
   // The text in Shift-JIS, read back as check would read it.
   std::vector<std::string> attribute_lines, lines;
@@ -139,15 +132,18 @@ int import_command(const Arguments& arguments, Reporter& reporter) {
   TextResult result = read_text_table(table, reader, options, refusals);
   if (result.memory_failed) throw std::bad_alloc();
 
+  // What the core's reading adds to the import's warnings, by line.
   // Conversion k stands on line first + k of that text.
+  std::map<long, Diagnostic> more;
   const long first = 3 + static_cast<long>(attribute_lines.size());
   std::size_t kept = lines.size();
-  long left_out = static_cast<long>(im.warnings.size());
+  long left_out = im.warning_count;
   if (result.full_at_line != 0) {
     kept = static_cast<std::size_t>(result.full_at_line - first);
-    warnings.push_back({im.conversions[kept].line, 0, SEVERITY_WARNING,
-                        reporter.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
-                                        result.size_wanted)});
+    long line = im.conversions[kept].line;
+    more[line] = {line, 0, SEVERITY_WARNING,
+                  reporter.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
+                                  result.size_wanted)};
     left_out += static_cast<long>(lines.size() - kept);
   }
 
@@ -161,24 +157,48 @@ int import_command(const Arguments& arguments, Reporter& reporter) {
   long written = 0;
   for (std::size_t k = 0; k < kept; ++k) {
     if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, fault)) {
-      warnings.push_back({im.conversions[k].line, 0, SEVERITY_WARNING, reporter.format(RKT_TSV_REJECTED)});
+      long line = im.conversions[k].line;
+      more[line] = {line, 0, SEVERITY_WARNING, reporter.format(RKT_TSV_REJECTED)};
       ++left_out;
       continue;
     }
     text += utf8 + "\n";
     ++written;
   }
-  std::stable_sort(warnings.begin(), warnings.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
-  print_diagnostics(warnings, name, reporter);
 
+  // Every warning in line order, the table read once more for them.
+  if (!in.rewind()) {
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return 1;
+  }
+  {
+    DiagnosticPrinter printer(name, reporter);
+    auto next_more = more.begin();
+    auto more_before = [&](long line) {
+      for (; next_more != more.end() && next_more->first < line; ++next_more) printer.diagnostic(next_more->second);
+    };
+    bool read = each_tsv_warning(in, im, [&](const TsvWarning& w) {
+      more_before(w.line);
+      printer.diagnostic({w.line, w.column, SEVERITY_WARNING, warning_text(w, reporter)});
+    });
+    more_before(LONG_MAX);
+    if (!read) {
+      printer.flush();
+      reporter.say(RKT_ERR_READ, shown.c_str());
+      return 1;
+    }
+  }
+
+  // The last word is made before the output is in place: nothing that can
+  // fail comes after it.
+  const long read = im.rules_read + im.wide_lines;
+  const std::string summary = reporter.format(RKT_IMPORT_SUMMARY, shown.c_str(), read, written, im.attribute_rules,
+                                              attributes_given(im.char_attr, reporter).c_str(), left_out);
   const char* output = arguments.output != nullptr ? arguments.output : "-";
   OutputFile out;
-  if (!open_output(out, output, in.identity, reporter)) return 1;
+  if (!open_output(out, output, in.identity(), reporter)) return 1;
   out.write(text);
   if (!commit_output(out, output, reporter)) return 1;
-  long read = im.rules_read + static_cast<long>(tsv.wide_lines.size());
-  reporter.say(RKT_IMPORT_SUMMARY, shown.c_str(), read, written, im.attribute_rules,
-               attributes_given(im.char_attr, reporter).c_str(), left_out);
+  reporter.write(summary);
   return 0;
 }

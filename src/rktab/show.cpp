@@ -121,14 +121,17 @@ int show_command(const Arguments& arguments, Reporter& reporter) {
     case Section::Done:
     case Section::EndOfFile: break;
   }
-  if (!commit_output(out, output, reporter)) return 1;
   // A table cut at a group boundary shows as a shorter table; only the
-  // header's table size tells.
+  // header's table size tells. The warning is made before the output is put
+  // in place, so that nothing can fail after it.
+  std::string cut;
   if (result == Section::EndOfFile) {
     std::uint64_t present = table_bytes_present(reader, header);
     if (present < header.table_size)
-      reporter.say(RKT_WARN_TABLE_CUT, shown.c_str(), static_cast<unsigned long>(present),
-                   static_cast<unsigned long>(header.table_size));
+      cut = reporter.format(RKT_WARN_TABLE_CUT, shown.c_str(), static_cast<unsigned long>(present),
+                            static_cast<unsigned long>(header.table_size));
   }
+  if (!commit_output(out, output, reporter)) return 1;
+  reporter.write(cut);
   return 0;
 }

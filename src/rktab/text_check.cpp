@@ -1,12 +1,13 @@
-// text_check.cpp - the lines to the core's reader, and what comes back to a
-// diagnostic. The lines go through read_text_table in memory; what it cannot
-// tell (where a character attribute was first given, which lines hold a
-// character Shift-JIS lacks) is found in one pass over the lines before.
+// text_check.cpp - each line to the core's reading, and what comes back to
+// a diagnostic. What the core cannot tell (where a character attribute was
+// first given, which characters Shift-JIS lacks reach the table) is found
+// from the line before the core reads it.
 #include "rktab/text_check.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,16 +19,14 @@
 #include "line_error.h"
 #include "rktab/cp932.h"
 #include "rktab/display.h"
+#include "rktab/line_reader.h"
 #include "rktab/reporter.h"
+#include "rktab/text_lines.h"
 #include "rktab/utf8.h"
 #include "text_form.h"
-#include "text_reader.h"
 #include "undump.h"
 
 namespace {
-
-// A line holds at most this many bytes before its line end.
-constexpr std::size_t LINE_LIMIT = 4094;
 
 enum LineKind { KIND_COMMENT, KIND_HEADER, KIND_ATTRIBUTE, KIND_CONVERSION, KIND_TOO_LONG, KIND_LEFT_OUT };
 
@@ -36,33 +35,55 @@ struct Place {
   std::size_t column = 0;
 };
 
-// A diagnostic, and the line it is sorted by (a note's is its error's).
-struct Finding {
-  long key;
-  Diagnostic d;
-};
-
+// What one pass over the lines keeps. Each pass starts afresh; the last one
+// counts.
 struct CheckState {
-  const TextLines& text;
   Reporter words;  // texts in the language; writes nothing
   Table& table;
-  std::vector<LineKind> kinds;
-  std::vector<Finding> findings;
+  DiagnosticSink& sink;
+  // The lines before this one were handed on by an earlier pass.
+  long hand_on_from = 0;
+  // The size all entries need, when an earlier pass found it; -1: unknown.
+  long size_wanted = -1;
+  // The table became full while its size was unknown: nothing more is
+  // handed on in this pass.
+  bool holding = false;
+  long full_line = 0;
+  long errors = 0, warnings = 0;
+
+  // The line being read, and what it brought.
+  long number = 0;
+  const TextLine* line = nullptr;
+  LineKind kind = KIND_COMMENT;
+  std::vector<Diagnostic> findings;
+
+  bool attribute_section = false;
+  Table replay;                              // the attribute lines once more, on their own
   std::array<Place, 256> first_attribute{};  // the line that gave each character attributes
   std::unordered_map<std::string, Place> first_roma;
   std::unordered_set<std::string> builtin_roma;
-  std::size_t table_full = SIZE_MAX;  // the finding that waits for the size wanted
   bool memory_reported = false;
 
-  CheckState(const TextLines& t, Language language, Table& table_)
-      : text(t), words(language), table(table_) {}
-
-  std::size_t column(long line, std::size_t offset) const {
-    const TextLine& l = text.lines[static_cast<std::size_t>(line - 1)];
-    return l.columns[std::min(offset, l.bytes.size())];
+  CheckState(Language language, Table& table_, DiagnosticSink& sink_)
+      : words(language), table(table_), sink(sink_) {
+    std::memset(replay.char_attr_table, 0, sizeof replay.char_attr_table);
   }
-  void add(long line, std::size_t column, Severity severity, std::string message, long key = 0) {
-    findings.push_back({key != 0 ? key : line, {line, column, severity, std::move(message)}});
+
+  std::size_t column(std::size_t offset) const {
+    return line->columns[std::min(offset, line->bytes.size())];
+  }
+  void add(long at, std::size_t column, Severity severity, std::string message) {
+    findings.push_back({at, column, severity, std::move(message)});
+  }
+  // The findings of the line being read (a note about an earlier line
+  // among them, right after its error).
+  void hand_on() {
+    for (const Diagnostic& d : findings) {
+      if (d.severity == SEVERITY_ERROR) ++errors;
+      if (d.severity == SEVERITY_WARNING) ++warnings;
+      if (!holding && number >= hand_on_from) sink.diagnostic(d);
+    }
+    findings.clear();
   }
 };
 
@@ -103,6 +124,8 @@ bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind
     ra = parse_conversion_line(ta, sa, &fault);
     rb = parse_conversion_line(tb, sb);
   }
+  // A parse that ran out of memory tells nothing about the line.
+  if (ra == ERR_NO_MEMORY || rb == ERR_NO_MEMORY) throw std::bad_alloc();
   if (ra < 0 || rb < 0) return ra >= 0 || static_cast<std::size_t>(fault - a.c_str()) >= m.offset;
   if (kind == KIND_ATTRIBUTE)
     return std::memcmp(ta.char_attr_table, tb.char_attr_table, sizeof ta.char_attr_table) != 0;
@@ -111,65 +134,64 @@ bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind
   return x.roma != y.roma || x.candidates != y.candidates;
 }
 
-// Sorts the lines into kinds as the reader will see them, reports the
-// characters Shift-JIS lacks where they would reach the table (those lines
-// are left out), and notes where each character first got attributes (the
-// attribute lines parsed once more, on their own table, in the same order).
-// Returns the text for the reader.
-std::string prepare_lines(CheckState& st) {
-  std::string joined;
-  bool attribute_section = false;
-  Table replay;
-  std::memset(replay.char_attr_table, 0, sizeof replay.char_attr_table);
-  long number = 0;
-  for (const TextLine& line : st.text.lines) {
-    ++number;
-    LineKind kind;
-    const char* s = skip_blanks(line.bytes.c_str());
-    if (line.bytes.size() > LINE_LIMIT) {
-      kind = KIND_TOO_LONG;
-    } else if (*s == '\0') {
+// The line's kind as the core's reading will see it, the characters
+// Shift-JIS lacks where they would reach the table (such a line is left
+// out), and where each character first got attributes (the attribute lines
+// parsed once more, on their own table, in the same order).
+void classify_line(CheckState& st) {
+  const TextLine& line = *st.line;
+  const long number = st.number;
+  // A NUL is named only where the line is read at all; the two warnings
+  // come in the order of their columns.
+  const std::size_t nul = line.length > LINE_LIMIT ? 0 : line.nul_column;
+  const std::size_t cr = line.lone_cr_column;
+  if (nul != 0 && (cr == 0 || nul < cr)) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
+  if (cr != 0) st.add(number, cr, SEVERITY_WARNING, st.words.format(RKT_WARN_LONE_CR));
+  if (nul != 0 && cr != 0 && cr < nul) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
+  LineKind kind;
+  const char* s = skip_blanks(line.bytes.c_str());
+  if (line.length > LINE_LIMIT) {
+    kind = KIND_TOO_LONG;
+  } else {
+    if (*s == '\0') {
       kind = KIND_COMMENT;
     } else if (std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
       kind = KIND_HEADER;
-      attribute_section = true;
+      st.attribute_section = true;
     } else if (std::strcmp(s, SECTION_CONVERSION) == 0) {
       kind = KIND_HEADER;
-      attribute_section = false;
+      st.attribute_section = false;
     } else {
-      kind = attribute_section ? KIND_ATTRIBUTE : KIND_CONVERSION;
+      kind = st.attribute_section ? KIND_ATTRIBUTE : KIND_CONVERSION;
     }
-    if (kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) {
-      // The characters that reach the table are those before one place
-      // (where a comment begins, or where the line is found faulty), so a
-      // search finds the first that does not in a few parses.
-      std::size_t lo = 0, hi = line.missing.size();
-      while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (stand_in_reaches_table(line, line.missing[mid], kind))
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
-      for (std::size_t k = 0; k < lo; ++k) {
-        const MissingChar& m = line.missing[k];
-        st.add(number, m.column, SEVERITY_ERROR,
-               st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
-                               static_cast<unsigned long>(m.code)));
-      }
-      if (lo > 0) kind = KIND_LEFT_OUT;
-    }
-    if (kind == KIND_ATTRIBUTE && parse_attribute_line(replay, s) == 0) {
-      unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);
-      Place& first = st.first_attribute[c];
-      if (first.line == 0 && replay.char_attr_table[c] != 0)
-        first = {number, st.column(number, static_cast<std::size_t>(s - line.bytes.c_str()))};
-    }
-    st.kinds.push_back(kind);
-    if (kind != KIND_LEFT_OUT) joined += line.bytes;
-    joined += '\n';
   }
-  return joined;
+  if (kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) {
+    // The characters that reach the table are those before one place
+    // (where a comment begins, or where the line is found faulty), so a
+    // search finds the first that does not in a few parses.
+    std::size_t lo = 0, hi = line.missing.size();
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      if (stand_in_reaches_table(line, line.missing[mid], kind))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    for (std::size_t k = 0; k < lo; ++k) {
+      const MissingChar& m = line.missing[k];
+      st.add(number, m.column, SEVERITY_ERROR,
+             st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
+                             static_cast<unsigned long>(m.code)));
+    }
+    if (lo > 0) kind = KIND_LEFT_OUT;
+  }
+  if (kind == KIND_ATTRIBUTE && parse_attribute_line(st.replay, s) == 0) {
+    unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);
+    Place& first = st.first_attribute[c];
+    if (first.line == 0 && st.replay.char_attr_table[c] != 0)
+      first = {number, st.column(static_cast<std::size_t>(s - line.bytes.c_str()))};
+  }
+  st.kind = kind;
 }
 
 // A roma-ji string is read byte by byte, so a two-byte character whose
@@ -183,7 +205,7 @@ void check_roma_backslashes(CheckState& st, long number, const char* line, const
     } else if (is_lead_byte(byte_at(p)) && p[1] == '\\') {
       if (p[2] != '\\' && p[2] != '\0') {
         std::string c = char_at(p);
-        st.add(number, st.column(number, static_cast<std::size_t>(p - line)), SEVERITY_WARNING,
+        st.add(number, st.column(static_cast<std::size_t>(p - line)), SEVERITY_WARNING,
                st.words.format(RKT_WARN_ROMA_BACKSLASH, c.c_str(), c.c_str()));
       }
       p += p[2] != '\0' ? 3 : 2;
@@ -211,6 +233,7 @@ void check_candidates(CheckState& st, long number, const char* line, const char*
   std::vector<std::string> candidates = split_block(entry.candidates);
   std::vector<std::size_t> offsets = candidate_offsets(s);
   const std::size_t base = static_cast<std::size_t>(s - line);
+  std::unordered_set<std::string> seen;
   for (std::size_t k = 0; k < candidates.size() && k < offsets.size(); ++k) {
     const std::string& c = candidates[k];
     // A full-width space joins what stands around it into one candidate;
@@ -225,12 +248,11 @@ void check_candidates(CheckState& st, long number, const char* line, const char*
       std::string_view rest(s + offsets[k]);
       std::size_t pos = 0;
       while (pos < rest.size() && rest.compare(pos, 2, "\x81\x40") != 0) pos += cp932_span(rest, pos);
-      st.add(number, st.column(number, base + offsets[k] + pos), SEVERITY_WARNING,
+      st.add(number, st.column(base + offsets[k] + pos), SEVERITY_WARNING,
              st.words.format(RKT_WARN_WIDE_SPACE, display_sjis(c).c_str()));
     }
-    if (std::find(candidates.begin(), candidates.begin() + static_cast<long>(k), c) !=
-        candidates.begin() + static_cast<long>(k))
-      st.add(number, st.column(number, base + offsets[k]), SEVERITY_WARNING,
+    if (!seen.insert(c).second)
+      st.add(number, st.column(base + offsets[k]), SEVERITY_WARNING,
              st.words.format(RKT_WARN_SAME_CANDIDATE, display_sjis(c).c_str()));
   }
 }
@@ -242,8 +264,8 @@ class CheckSink : public LineSink {
   void line_rejected(const LineFault& f) override {
     const long n = f.line_number;
     const std::size_t offset = static_cast<std::size_t>(f.fault - f.line);
-    const std::size_t col = st_.column(n, offset);
-    const LineKind kind = st_.kinds[static_cast<std::size_t>(n - 1)];
+    const std::size_t col = st_.column(offset);
+    const LineKind kind = st_.kind;
     const Reporter& w = st_.words;
     std::string scratch(std::strlen(f.fault) + 1, '\0');
     std::size_t length = 0;
@@ -253,9 +275,9 @@ class CheckSink : public LineSink {
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_NO_MEMORY));
         break;
       case ERR_LINE_TOO_LONG: {
-        const TextLine& l = st_.text.lines[static_cast<std::size_t>(n - 1)];
+        const TextLine& l = *st_.line;
         st_.add(n, l.columns[LINE_LIMIT], SEVERITY_ERROR,
-                w.format(RKT_LINE_TOO_LONG, static_cast<unsigned long>(l.bytes.size())));
+                w.format(RKT_LINE_TOO_LONG, static_cast<unsigned long>(l.length)));
         break;
       }
       case ERR_REDEFINED:
@@ -281,9 +303,18 @@ class CheckSink : public LineSink {
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_KANA_TOO_LONG, static_cast<unsigned long>(length)));
         break;
       case ERR_TABLE_TOO_LARGE:
-        // Its text waits for the size all the entries need.
-        st_.table_full = st_.findings.size();
-        st_.add(n, col, SEVERITY_ERROR, "");
+        // Its text names the size all the entries need, which only the
+        // end of the text tells: until a pass knows it, nothing from here
+        // on is handed on.
+        st_.full_line = n;
+        if (st_.size_wanted < 0) {
+          st_.holding = true;
+          st_.add(n, col, SEVERITY_ERROR, "");
+        } else {
+          st_.add(n, col, SEVERITY_ERROR,
+                  w.format(RKT_LINE_TABLE_FULL, st_.size_wanted,
+                           st_.size_wanted - static_cast<long>(TABLE_SIZE_LIMIT)));
+        }
         break;
       default:
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_UNKNOWN));
@@ -296,7 +327,7 @@ class CheckSink : public LineSink {
   void entry_accepted(long n, const char* line) override {
     const char* s = skip_blanks(line);
     const ConvEntry& entry = st_.table.entries().back();
-    st_.first_roma.emplace(entry.roma, Place{n, st_.column(n, static_cast<std::size_t>(s - line))});
+    st_.first_roma.emplace(entry.roma, Place{n, st_.column(static_cast<std::size_t>(s - line))});
     check_roma_backslashes(st_, n, line, s);
     check_candidates(st_, n, line, s, entry);
   }
@@ -308,7 +339,7 @@ class CheckSink : public LineSink {
     st_.add(n, col, SEVERITY_ERROR, st_.words.format(RKT_LINE_REDEFINED_CHAR, shown.c_str()));
     const Place& first = st_.first_attribute[c];
     if (first.line != 0)
-      st_.add(first.line, first.column, SEVERITY_NOTE, st_.words.format(RKT_NOTE_FIRST_DEFINED), n);
+      st_.add(first.line, first.column, SEVERITY_NOTE, st_.words.format(RKT_NOTE_FIRST_DEFINED));
   }
 
   void redefined_roma(long n, std::size_t col, const char* s) {
@@ -321,7 +352,7 @@ class CheckSink : public LineSink {
     auto first = st_.first_roma.find(roma);
     if (first != st_.first_roma.end())
       st_.add(first->second.line, first->second.column, SEVERITY_NOTE,
-              st_.words.format(RKT_NOTE_FIRST_DEFINED), n);
+              st_.words.format(RKT_NOTE_FIRST_DEFINED));
     else if (st_.builtin_roma.count(roma) != 0)
       st_.add(n, col, SEVERITY_NOTE, st_.words.format(RKT_NOTE_BUILTIN, shown.c_str()));
   }
@@ -352,45 +383,113 @@ std::vector<std::size_t> candidate_offsets(const char* s) {
   return offsets;
 }
 
-TextCheck check_text(const TextLines& text, bool builtins, Language language) {
-  TextCheck out;
-  Reporter words(language);
-  if (text.bad_line != 0) {
-    out.unreadable = true;
-    out.errors = 1;
-    out.diagnostics.push_back(
-        {text.bad_line, text.bad_column, SEVERITY_ERROR,
-         words.format(text.forced ? RKT_TEXT_NOT_UTF8 : RKT_TEXT_MIXED, text.bad_lines)});
-    return out;
-  }
-  CheckState st(text, language, out.table);
-  if (builtins) {
+namespace {
+
+// One pass over the lines from source's first byte.
+TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, const CheckOptions& options,
+                      CheckState& st) {
+  // Only memory can fail the built-in entries, and it has no line to name:
+  // the run ends as when memory runs out anywhere else.
+  if (options.builtins) {
     Table scratch;
-    for (const char* line : builtin_hidden_entries) parse_conversion_line(scratch, line);
+    for (const char* line : builtin_hidden_entries)
+      if (parse_conversion_line(scratch, line) < 0) throw std::bad_alloc();
     for (const ConvEntry& e : scratch.entries()) st.builtin_roma.insert(e.roma);
   }
-  std::string joined = prepare_lines(st);
-  TextReader reader(joined.data(), joined.size());
   CheckSink sink(st);
-  TextOptions options;
-  options.builtins = builtins;
-  options.measure_past_limit = true;
-  TextResult result = read_text_table(out.table, reader, options, sink);
-  if (st.table_full != SIZE_MAX)
-    st.findings[st.table_full].d.message =
-        words.format(RKT_LINE_TABLE_FULL, result.size_wanted,
-                     result.size_wanted - static_cast<long>(TABLE_SIZE_LIMIT));
-  out.memory_failed = result.memory_failed;
-  // A built-in entry lost to memory has no line to name.
-  if (result.memory_failed && !st.memory_reported)
-    st.add(0, 0, SEVERITY_ERROR, words.format(RKT_LINE_NO_MEMORY));
-
-  std::stable_sort(st.findings.begin(), st.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.key < b.key; });
-  for (Finding& f : st.findings) {
-    if (f.d.severity == SEVERITY_ERROR) ++out.errors;
-    if (f.d.severity == SEVERITY_WARNING) ++out.warnings;
-    out.diagnostics.push_back(std::move(f.d));
+  TextOptions text_options;
+  text_options.builtins = options.builtins;
+  text_options.measure_past_limit = true;
+  TextTableBuilder builder(st.table, text_options, sink);
+  if (builder.finish().memory_failed) throw std::bad_alloc();
+  LineReader reader(source, true);
+  if (encoding.bom_length > 0) reader.skip_bom();
+  LineBuilder lines(encoding.encoding);
+  std::string_view piece;
+  bool line_end = false;
+  while (reader.next(piece, line_end)) {
+    lines.feed(piece);
+    if (!line_end) continue;
+    lines.finish();
+    ++st.number;
+    st.line = &lines.line();
+    classify_line(st);
+    switch (st.kind) {
+      case KIND_TOO_LONG: builder.line_too_long(); break;
+      case KIND_LEFT_OUT: builder.line(""); break;
+      default: builder.line(st.line->bytes.c_str()); break;
+    }
+    st.hand_on();
   }
+  TextResult result = builder.finish();
+  result.read_failed = reader.failed();
+  return result;
+}
+
+}  // namespace
+
+TextCheck check_text(ByteSource& source, const CheckOptions& options, DiagnosticSink& sink) {
+  TextCheck out;
+  Reporter words(options.language);
+  DetectedEncoding encoding{ENCODING_SHIFT_JIS, 0, true, 0, 0, 0, 0};
+  if (options.encoding != ENCODING_SHIFT_JIS) {
+    encoding = detect_encoding(source, options.encoding, true, out.read_failed);
+    if (out.read_failed) return out;
+    if (!source.rewind()) {
+      out.read_failed = true;
+      return out;
+    }
+  }
+  if (encoding.encoding == ENCODING_UTF8 && encoding.bad_line != 0) {
+    out.unreadable = true;
+    out.errors = 1;
+    sink.diagnostic({encoding.bad_line, encoding.bad_column, SEVERITY_ERROR,
+                     words.format(options.encoding.has_value() ? RKT_TEXT_NOT_UTF8 : RKT_TEXT_MIXED,
+                                  encoding.bad_lines)});
+    return out;
+  }
+  long size_wanted = -1, hand_on_from = 0;
+  for (;;) {
+    Table table;
+    CheckState st(options.language, table, sink);
+    st.size_wanted = size_wanted;
+    st.hand_on_from = hand_on_from;
+    TextResult result = check_pass(source, encoding, options, st);
+    out.table = std::move(table);
+    out.errors = st.errors;
+    out.warnings = st.warnings;
+    out.memory_failed = result.memory_failed;
+    out.read_failed = result.read_failed;
+    // The table became full: what was held back is handed on by one more
+    // pass, which knows the size.
+    if (!st.holding || out.read_failed) break;
+    size_wanted = result.size_wanted;
+    hand_on_from = st.full_line;
+    if (!source.rewind()) {
+      out.read_failed = true;
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+class KeptDiagnostics : public DiagnosticSink {
+ public:
+  explicit KeptDiagnostics(std::vector<Diagnostic>& kept) : kept_(kept) {}
+  void diagnostic(const Diagnostic& d) override { kept_.push_back(d); }
+
+ private:
+  std::vector<Diagnostic>& kept_;
+};
+
+}  // namespace
+
+CheckedText check_text(std::string_view text, const CheckOptions& options) {
+  CheckedText out;
+  MemorySource source(text);
+  KeptDiagnostics kept(out.diagnostics);
+  static_cast<TextCheck&>(out) = check_text(source, options, kept);
   return out;
 }

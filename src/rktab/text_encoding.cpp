@@ -2,7 +2,11 @@
 // character.
 #include "rktab/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "rktab/cp932.h"
+#include "rktab/line_reader.h"
 #include "rktab/utf8.h"
 
 namespace {
@@ -13,40 +17,131 @@ constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 }  // namespace
 
-DetectedEncoding detect_encoding(std::string_view text, std::optional<TextEncoding> forced) {
-  DetectedEncoding d{ENCODING_SHIFT_JIS, 0, true, 0, 0, 0, 0};
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      d.ascii_only = false;
-      break;
-    }
-  bool bom = text.substr(0, UTF8_BOM.size()) == UTF8_BOM;
-  if (forced == ENCODING_SHIFT_JIS) return d;
+namespace {
 
-  std::string_view body = bom ? text.substr(UTF8_BOM.size()) : text;
+// The expected length of the UTF-8 sequence that begins with b: 1 for
+// ASCII, 0 for a byte that begins none.
+int utf8_length_of(unsigned char b) {
+  return b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+}
+
+// Eight bytes at p, at least one of them above 0x7F.
+bool any_high_byte(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ULL) != 0;
+}
+
+// One line, piece by piece: whether it is valid UTF-8 (where its first
+// fault lies otherwise) and whether it holds a byte above 0x7F. A sequence
+// that a piece cuts waits in carry for the next one.
+class Utf8LineScan {
+ public:
+  void feed(std::string_view piece) {
+    std::size_t i = 0;
+    if (carry_size_ > 0) {
+      while (carry_size_ < carry_need_ && i < piece.size()) carry_[carry_size_++] = piece[i++];
+      if (carry_size_ < carry_need_) return;
+      char_at(std::string_view(carry_, carry_size_), 0);
+      carry_size_ = 0;
+      if (faulty()) return;
+    }
+    while (i < piece.size()) {
+      // Eight plain bytes at a time: most lines are ASCII.
+      while (piece.size() - i >= 8 && !any_high_byte(piece.data() + i)) {
+        i += 8;
+        chars_ += 8;
+        offset_ += 8;
+      }
+      if (i == piece.size()) break;
+      auto b = static_cast<unsigned char>(piece[i]);
+      if (b < 0x80) {
+        ++i;
+        ++chars_;
+        ++offset_;
+        continue;
+      }
+      int need = utf8_length_of(b);
+      if (need > 0 && piece.size() - i < static_cast<std::size_t>(need)) {
+        carry_need_ = static_cast<std::size_t>(need);
+        carry_size_ = piece.size() - i;
+        std::memcpy(carry_, piece.data() + i, carry_size_);
+        return;
+      }
+      i += char_at(piece, i);
+      if (faulty()) return;
+    }
+  }
+  // The line ended: a sequence cut short by it is a fault.
+  void finish() {
+    if (carry_size_ > 0 && !faulty()) fault_ = offset_;
+    carry_size_ = 0;
+  }
+  bool faulty() const { return fault_ != std::string_view::npos; }
+  bool high() const { return high_; }
+  std::size_t fault_offset() const { return fault_; }
+  std::size_t fault_column() const { return chars_ + 1; }
+
+ private:
+  // The character at s[pos], a byte above 0x7F: its length, or 0 at a fault.
+  std::size_t char_at(std::string_view s, std::size_t pos) {
+    high_ = true;
+    Utf8Char c = utf8_decode_at(s, pos);
+    if (c.length == 0) {
+      fault_ = offset_;
+      return 0;
+    }
+    ++chars_;
+    offset_ += static_cast<std::size_t>(c.length);
+    return static_cast<std::size_t>(c.length);
+  }
+
+  char carry_[4];
+  std::size_t carry_size_ = 0, carry_need_ = 0;
+  std::size_t chars_ = 0;   // before offset_
+  std::size_t offset_ = 0;  // of the next character in the line
+  std::size_t fault_ = std::string_view::npos;
+  bool high_ = false;
+};
+
+}  // namespace
+
+DetectedEncoding detect_encoding(ByteSource& source, std::optional<TextEncoding> forced, bool stop_at_ctrl_z,
+                                 bool& read_failed) {
+  DetectedEncoding d{ENCODING_SHIFT_JIS, 0, true, 0, 0, 0, 0};
+  LineReader reader(source, stop_at_ctrl_z);
+  bool bom = forced != ENCODING_SHIFT_JIS && reader.skip_bom();
   bool utf8_line_seen = false;
   long line_number = 0;
-  for (std::size_t start = 0; start < body.size();) {
-    std::size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) end = body.size();
-    std::string_view line = body.substr(start, end - start);
+  Utf8LineScan line;
+  std::string_view piece;
+  bool line_end = false;
+  while (reader.next(piece, line_end)) {
+    line.feed(piece);
+    if (!line_end) continue;
+    line.finish();
     ++line_number;
-    std::size_t fault = utf8_first_fault(line);
-    if (fault < line.size()) {
+    if (line.faulty()) {
       if (d.bad_line == 0) {
         d.bad_line = line_number;
-        d.bad_offset = fault;
-        d.bad_column = utf8_char_count(line, fault) + 1;
+        d.bad_offset = line.fault_offset();
+        d.bad_column = line.fault_column();
       }
       ++d.bad_lines;
     } else {
-      for (char c : line)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-          utf8_line_seen = true;
-          break;
-        }
+      utf8_line_seen = utf8_line_seen || line.high();
     }
-    start = end + 1;
+    if (line.high()) d.ascii_only = false;
+    line = Utf8LineScan();
+  }
+  read_failed = reader.failed();
+  if (bom) d.ascii_only = false;
+  if (forced == ENCODING_SHIFT_JIS) {
+    d.bad_line = 0;
+    d.bad_offset = 0;
+    d.bad_column = 0;
+    d.bad_lines = 0;
+    return d;
   }
   if (bom || forced == ENCODING_UTF8 || utf8_line_seen) {
     d.encoding = ENCODING_UTF8;
@@ -58,6 +153,12 @@ DetectedEncoding detect_encoding(std::string_view text, std::optional<TextEncodi
     d.bad_lines = 0;
   }
   return d;
+}
+
+DetectedEncoding detect_encoding(std::string_view text, std::optional<TextEncoding> forced) {
+  MemorySource source(text);
+  bool read_failed = false;
+  return detect_encoding(source, forced, false, read_failed);
 }
 
 SjisLine utf8_line_to_sjis(std::string_view line) {

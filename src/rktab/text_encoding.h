@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rktab/byte_source.h"
+
 enum TextEncoding { ENCODING_UTF8, ENCODING_SHIFT_JIS };
 
 // The bytes of a UTF-8 byte-order mark.
@@ -41,6 +43,12 @@ struct DetectedEncoding {
 // UTF-8 never starts a character with); anything else is read as Shift-JIS.
 // Lines end at LF; a CR before it is part of the line end.
 DetectedEncoding detect_encoding(std::string_view text, std::optional<TextEncoding> forced);
+// The same for a text read from source, from where it stands, line by line:
+// it is never held whole. stop_at_ctrl_z: the text ends at its first Ctrl-Z,
+// as the text form's reader ends it. read_failed: a read failed, and the
+// text was not read to its end.
+DetectedEncoding detect_encoding(ByteSource& source, std::optional<TextEncoding> forced, bool stop_at_ctrl_z,
+                                 bool& read_failed);
 
 // A character that cannot be converted, in the line it was read from.
 struct CharFault {

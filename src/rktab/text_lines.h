@@ -3,7 +3,9 @@
 // characters of the line as written) of every byte, so that a fault found at
 // a byte is reported where the user sees it. The lines are cut as the core's
 // reader cuts them: at each line feed, every carriage return dropped, the
-// text ended at the first Ctrl-Z.
+// text ended at the first Ctrl-Z. A line is made from the pieces a
+// LineReader hands out and keeps only as many bytes as a line may hold and
+// one more: a longer one is too long whatever follows.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "rktab/text_encoding.h"
+#include "undump.h"
 
 // A character of a UTF-8 line that code page 932 lacks.
 struct MissingChar {
@@ -32,12 +35,48 @@ inline constexpr char SJIS_UNASSIGNED_STAND_IN[] = "\x85\x40";
 // does not reach it.
 inline constexpr char SJIS_UNASSIGNED_STAND_IN_2[] = "\x85\x41";
 
+// The bytes of a line that are kept: a line of more is too long.
+inline constexpr std::size_t LINE_KEPT = LINE_LIMIT + 1;
+
 struct TextLine {
-  std::string bytes;  // Shift-JIS, without its line end and carriage returns
-  // columns[k]: the column of byte k; columns[bytes.size()]: just past the
-  // last character.
+  // Shift-JIS, without its line end and carriage returns: all of them when
+  // length <= LINE_LIMIT, else the first LINE_KEPT.
+  std::string bytes;
+  std::size_t length = 0;  // the line's bytes in all
+  // columns[k]: the column of byte k; columns[bytes.size()]: end_column.
   std::vector<std::size_t> columns;
-  std::vector<MissingChar> missing;  // UTF-8 texts only
+  std::size_t end_column = 1;        // just past the line's last character
+  std::vector<MissingChar> missing;  // UTF-8 texts only; in the bytes kept
+  // The column of the first carriage return that ends no line (one with
+  // something other than carriage returns after it in the line), and of the
+  // first NUL kept; 0: none.
+  std::size_t lone_cr_column = 0;
+  std::size_t nul_column = 0;
+};
+
+// Makes one line at a time from its pieces.
+class LineBuilder {
+ public:
+  explicit LineBuilder(TextEncoding encoding) : encoding_(encoding) {}
+  // The next piece of the line's bytes as written.
+  void feed(std::string_view piece);
+  // The line has ended: it is complete in line() until the next feed.
+  void finish();
+  const TextLine& line() const { return line_; }
+
+ private:
+  void feed_chars(std::string_view piece, bool more);
+  std::size_t take_char(std::string_view s, std::size_t pos, bool more);
+  void plain_run(const char* p, std::size_t n);
+  void put(const char* bytes, std::size_t n);
+  void carriage_return();
+
+  TextEncoding encoding_;
+  TextLine line_;
+  bool done_ = true;              // the next feed starts a new line
+  std::string carry_;             // a character the last piece cut
+  std::size_t column_ = 1;        // of the next character
+  std::size_t pending_cr_ = 0;    // the column of a carriage return not yet known to end no line
 };
 
 struct TextLines {
@@ -52,4 +91,6 @@ struct TextLines {
   std::vector<TextLine> lines;  // line n is lines[n - 1]
 };
 
+// The whole text's lines in memory, as check reads them one at a time: for
+// tests and a fuzz target, which look at every line.
 TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced);

@@ -46,17 +46,11 @@ std::size_t sjis_length(std::string_view s) {
   return length;
 }
 
-// Whether r cannot be carried at all, with the reason (the first in the
-// order of TsvSkipReason) in w. winner is the rule that has the last word
-// on r's input.
-bool left_out(const TsvRule& r, const TsvRule& winner, TsvWarning& w) {
-  w = {r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0};
+// Whether r, which has the last word on its input, cannot be carried at
+// all, with the reason (the first in the order of TsvSkipReason) in w.
+bool left_out(const TsvRule& r, TsvWarning& w) {
+  w = {r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}};
   if (r.input.empty()) return true;
-  if (&winner != &r) {
-    w.reason = TSV_SKIP_OVERRIDDEN;
-    w.other_line = winner.line;
-    return true;
-  }
   std::size_t at = std::string::npos;
   if (r.utf8_fault != std::string::npos) {
     w.reason = TSV_SKIP_NOT_UTF8;
@@ -105,25 +99,53 @@ bool is_t_rule(const TsvRule& r) {
 
 }  // namespace
 
-TsvImport import_tsv(const TsvTable& table) {
+TsvImport import_tsv(ByteSource& source, bool& read_failed) {
   TsvImport out;
-  const std::vector<TsvRule>& rules = table.rules;
-  out.rules_read = static_cast<long>(rules.size());
-
-  std::map<std::string, std::size_t> last;  // input -> the rule that wins
-  for (std::size_t i = 0; i < rules.size(); ++i) last[rules[i].input] = i;
+  // input -> the rule that wins: the last one with that input.
+  std::map<std::string, TsvRule> last;
+  {
+    TsvReader reader(source);
+    TsvLineKind kind;
+    TsvRule rule;
+    while (reader.next(kind, rule)) {
+      if (kind == TSV_LINE_WIDE) {
+        ++out.wide_lines;
+        ++out.warning_count;
+      }
+      if (kind != TSV_LINE_RULE) continue;
+      ++out.rules_read;
+      if (rule.cut) {
+        ++out.warning_count;
+        continue;
+      }
+      std::string input = rule.input;
+      auto at = last.find(input);
+      if (at != last.end()) {
+        // The one it overrides is left out.
+        ++out.warning_count;
+        at->second = std::move(rule);
+      } else {
+        last.emplace(std::move(input), std::move(rule));
+      }
+    }
+    read_failed = reader.failed();
+  }
+  std::vector<const TsvRule*> rules;  // the winners, in file order
+  for (const auto& entry : last) {
+    rules.push_back(&entry.second);
+    out.winner_lines.emplace(entry.first, entry.second.line);
+  }
+  std::sort(rules.begin(), rules.end(), [](const TsvRule* a, const TsvRule* b) { return a->line < b->line; });
 
   // 1. Rules the form cannot hold at all.
   std::vector<bool> live(rules.size(), false);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     TsvWarning w;
-    if (left_out(rules[i], rules[last[rules[i].input]], w))
-      out.warnings.push_back(w);
+    if (left_out(*rules[i], w))
+      out.winner_warnings[w.line] = std::move(w);
     else
       live[i] = true;
   }
-  for (long line : table.wide_lines) out.warnings.push_back({line, TSV_SKIP_EXTRA_FIELDS, 0, 0, 0});
-
   // 2. What the live rules are: conversions, the "n" giving ん that is N,
   // and pending rules that attributes may express.
   std::set<unsigned char> idiom_letters;
@@ -132,7 +154,7 @@ TsvImport import_tsv(const TsvTable& table) {
   std::vector<std::size_t> conversions, other_pending;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (!live[i]) continue;
-    const TsvRule& r = rules[i];
+    const TsvRule& r = *rules[i];
     if (r.pending.empty()) {
       auto l = static_cast<unsigned char>(r.input[0]);
       bool idiom = false;
@@ -155,14 +177,14 @@ TsvImport import_tsv(const TsvTable& table) {
     }
   }
   std::vector<std::string> conversion_inputs;
-  for (std::size_t i : conversions) conversion_inputs.push_back(rules[i].input);
+  for (std::size_t i : conversions) conversion_inputs.push_back(rules[i]->input);
 
   // 3. The attributes: T as given, N for the "n" rule and for a letter whose
   // ん rules are exactly N's, M with B for the largest group of the other
   // letters that share one set of followers (B is one set for every M
   // letter, so letters with different followers cannot all have M).
   CharAttrTable& attr = out.char_attr;
-  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i].input[0])] |= TSV_ATTR_T;
+  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i]->input[0])] |= TSV_ATTR_T;
   for (unsigned char l : idiom_letters) attr[l] |= TSV_ATTR_N;
 
   // The followers X of the ん rules that attr writes for L.
@@ -218,12 +240,51 @@ TsvImport import_tsv(const TsvTable& table) {
   }
   out.attribute_rules += static_cast<long>(t_rules.size() + idiom_rules.size());
   for (std::size_t i : other_pending)
-    out.warnings.push_back({rules[i].line, TSV_SKIP_PENDING, 0, 0, 0});
+    out.winner_warnings[rules[i]->line] = {rules[i]->line, TSV_SKIP_PENDING, 0, 0, 0,
+                                           std::string(rules[i]->field(2))};
+  out.warning_count += static_cast<long>(out.winner_warnings.size());
 
   for (std::size_t i : conversions)
-    out.conversions.push_back({rules[i].line, rules[i].input, std::string(rules[i].field(1))});
-  std::stable_sort(out.warnings.begin(), out.warnings.end(),
-                   [](const TsvWarning& a, const TsvWarning& b) { return a.line < b.line; });
+    out.conversions.push_back({rules[i]->line, rules[i]->input, std::string(rules[i]->field(1))});
+  return out;
+}
+
+bool each_tsv_warning(ByteSource& source, const TsvImport& import,
+                      const std::function<void(const TsvWarning&)>& take) {
+  TsvReader reader(source);
+  TsvLineKind kind;
+  TsvRule rule;
+  TsvWarning w;
+  while (reader.next(kind, rule)) {
+    if (kind == TSV_LINE_WIDE) {
+      take({reader.line(), TSV_SKIP_EXTRA_FIELDS, 0, 0, 0, {}});
+      continue;
+    }
+    if (kind != TSV_LINE_RULE) continue;
+    auto winner = import.winner_lines.find(rule.input);
+    long winner_line = winner != import.winner_lines.end() ? winner->second : 0;
+    w = {rule.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}};
+    if (rule.cut) {
+      w.reason = TSV_SKIP_TOO_LONG;
+    } else if (!rule.input.empty() && winner_line != rule.line) {
+      w.reason = TSV_SKIP_OVERRIDDEN;
+      w.other_line = winner_line;
+    } else if (!rule.input.empty()) {
+      auto said = import.winner_warnings.find(rule.line);
+      if (said == import.winner_warnings.end()) continue;
+      w = said->second;
+    }
+    take(w);
+  }
+  return !reader.failed();
+}
+
+TsvImport import_tsv(std::string_view text) {
+  MemorySource source(text);
+  bool read_failed = false;
+  TsvImport out = import_tsv(source, read_failed);
+  source.rewind();
+  each_tsv_warning(source, out, [&out](const TsvWarning& w) { out.warnings.push_back(w); });
   return out;
 }
 

@@ -11,9 +11,13 @@
 // would stand in the way of the longer ones.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "rktab/byte_source.h"
 #include "rktab/tsv_attributes.h"
 #include "rktab/tsv_reader.h"
 
@@ -28,7 +32,9 @@ enum TsvSkipReason {
   TSV_SKIP_CONTROL,        // a byte the text form cannot carry: 0x00, 0x0B,
                            // 0x0C, 0x0D, 0x1A (column, code)
   TSV_SKIP_NOT_SHIFT_JIS,  // a character code page 932 lacks (column, code)
-  TSV_SKIP_TOO_LONG,       // INPUT or OUTPUT over 255 bytes in Shift-JIS
+  TSV_SKIP_TOO_LONG,       // INPUT or OUTPUT over 255 bytes in Shift-JIS, or
+                           // a line past TSV_LINE_KEPT (which comes first
+                           // and overrides no other rule)
   TSV_SKIP_PENDING,        // a pending part the attributes do not express
   TSV_SKIP_EXTRA_FIELDS,   // a line of five or more fields (no rule at all)
   TSV_SKIP_REASONS         // how many there are
@@ -40,6 +46,7 @@ struct TsvWarning {
   std::size_t column;  // from 1, in characters; 0 when the whole rule is meant
   char32_t code;       // the character, for CONTROL and NOT_SHIFT_JIS
   long other_line;     // OVERRIDDEN: the rule that wins
+  std::string pending; // PENDING: the rule's PENDING field as written
 };
 
 struct TsvConversion {
@@ -51,12 +58,29 @@ struct TsvConversion {
 struct TsvImport {
   std::vector<TsvConversion> conversions;  // in file order
   CharAttrTable char_attr{};               // the [Attribute] section
-  std::vector<TsvWarning> warnings;        // in line order
   long rules_read = 0;
+  long wide_lines = 0;       // lines of five or more fields
   long attribute_rules = 0;  // rules that char_attr expresses
+  long warning_count = 0;    // every rule and wide line left out
+  // The warnings about the rules that have the last word on their input,
+  // by line; the others are found again as the lines are read once more.
+  std::map<long, TsvWarning> winner_warnings;
+  std::map<std::string, long> winner_lines;  // input -> the line that wins
+  // The in-memory import only: every warning, in line order.
+  std::vector<TsvWarning> warnings;
 };
 
-TsvImport import_tsv(const TsvTable& table);
+// Reads the table from source's first byte. Only the rule that has the last
+// word on each input is kept, so that memory grows with the rules the table
+// holds, not with its bytes. read_failed: a read failed (the import is then
+// of part of it).
+TsvImport import_tsv(ByteSource& source, bool& read_failed);
+// The source read once more from its first byte: every warning of the
+// import, in line order. False when a read failed.
+bool each_tsv_warning(ByteSource& source, const TsvImport& import,
+                      const std::function<void(const TsvWarning&)>& take);
+// Both for a table in memory, the warnings kept in warnings.
+TsvImport import_tsv(std::string_view text);
 
 // How many warnings give reason.
 long count_warnings(const TsvImport& import, TsvSkipReason reason);

@@ -22,6 +22,13 @@
 #include "messages.h"
 #include "undump.h"
 #ifdef RKTAB_BINARY
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "rktab/program.h"
 #include "rktab_messages.h"
 #endif
 
@@ -210,13 +217,133 @@ TEST(AllocationFailure, AddressSpaceLimitsFromTooSmallToStartToEnough) {
 
 #ifdef RKTAB_BINARY
 // rktab too: even the message that memory ran out must get out without any.
+// It comes last: the lines that memory could not hold were reported as they
+// came, each as an error of its own.
 TEST(AllocationFailure, RktabUnderAddressSpaceLimits) {
 #ifdef RKCONV_UNDER_ASAN
   GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
 #endif
   expect_safe_under_address_space_limits(
-      RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"},
-      [](const ChildResult& run) { return run.err == RKT_ERR_NO_MEMORY.en; });
+      RKTAB_BINARY, {"build", "romaji.txt", "-o", "old.bnt"}, {"LANG=C"}, [](const ChildResult& run) {
+        const std::string last = RKT_ERR_NO_MEMORY.en;
+        return run.err.size() >= last.size() && run.err.compare(run.err.size() - last.size(), last.size(), last) == 0;
+      });
+}
+
+// Descriptors 1 and 2 pointed at files of their own while a run of the
+// program in process lasts, as the shell does for the real one.
+class StandardFiles {
+ public:
+  StandardFiles() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd = 1; fd <= 2; ++fd) {
+      saved_[fd - 1] = dup(fd);
+      files_[fd - 1] = std::tmpfile();
+      dup2(fileno(files_[fd - 1]), fd);
+    }
+  }
+  ~StandardFiles() {
+    for (int fd = 1; fd <= 2; ++fd) {
+      dup2(saved_[fd - 1], fd);
+      close(saved_[fd - 1]);
+      std::fclose(files_[fd - 1]);
+    }
+  }
+  std::string bytes(int fd) {
+    std::FILE* f = files_[fd - 1];
+    std::string all;
+    std::rewind(f);
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, f)) > 0) all.append(block, got);
+    return all;
+  }
+
+ private:
+  int saved_[2];
+  std::FILE* files_[2];
+};
+
+struct ProgramRun {
+  int status;
+  std::string out, err;
+  long allocations;
+};
+
+ProgramRun run_rktab_failing_at(long fail, const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"rktab"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  StandardFiles files;
+  allocations = 0;
+  fail_at = fail;
+  armed = true;
+  int status = run_program(static_cast<int>(words.size()), argv.data());
+  armed = false;
+  return {status, files.bytes(1), files.bytes(2), allocations};
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Every allocation of each command failed in turn, from the first argument
+// to the last line it prints: status 1, a message that memory ran out, the output
+// file as it was and nothing left beside it. The runs are in process, so
+// that each allocation can be told apart; the same program as the real one
+// but for main's set-up of the process.
+TEST(AllocationFailure, EveryAllocationOfEachRktabCommandFailsSafely) {
+#ifdef RKCONV_UNDER_ASAN
+  GTEST_SKIP() << "the sweep runs in the default build; under the sanitizers it only repeats it slower";
+#endif
+  ASSERT_EQ(0, setenv("LC_ALL", "C", 1));
+  TempDir dir;
+  dir.enter();
+  write_file("romaji.txt", example_text());
+  // A line error, a character Shift-JIS lacks, a line longer than any may
+  // be, a roma string defined twice.
+  write_file("bad.txt", "[Conversion]\nka = か\nki = \"き\nku = く\nvu = \xE3\x82\x94\n" +
+                            std::string(5000, 's') + "\nka = カ\n");
+  write_file("rules.tsv", "ka\tか\nkk\tっ\tk\nnn\tん\nk\tく\tx\nxa\tぁ\n");
+  ASSERT_EQ(0, run_rktab_failing_at(0, {"build", "-o", "table.bnt", "romaji.txt"}).status);
+  const std::string OLD_OUTPUT = "an old output, to be kept whole\n";
+  const std::vector<std::string> names{"bad.txt", "out", "romaji.txt", "rules.tsv", "table.bnt"};
+
+  const std::vector<std::vector<std::string>> commands{
+      {"build", "-o", "out", "romaji.txt"},
+      {"build", "--builtins", "--keep-going", "-o", "out", "bad.txt"},
+      {"check", "--builtins", "romaji.txt", "bad.txt"},
+      {"show", "-o", "out", "table.bnt"},
+      {"import", "-o", "out", "rules.tsv"},
+      {"export", "-o", "out", "romaji.txt"},
+      {"export", "-o", "out", "table.bnt"},
+      {"--help"},
+      {"--version"},
+      {"frobnicate", "out"},
+  };
+  // The run says so at its end, or a line says it could not be read.
+  const std::string memory = RKT_ERR_NO_MEMORY.en;
+  const std::string line_memory = std::string(": error: ") + RKT_LINE_NO_MEMORY.en + "\n";
+  for (const auto& command : commands) {
+    std::string shown;
+    for (const std::string& w : command) shown += w + " ";
+    SCOPED_TRACE(shown);
+    write_file("out", OLD_OUTPUT);
+    ProgramRun whole = run_rktab_failing_at(0, command);
+    ASSERT_FALSE(ends_with(whole.err, memory)) << whole.err;
+    for (long n = 1; n <= whole.allocations; ++n) {
+      write_file("out", OLD_OUTPUT);
+      ProgramRun run = run_rktab_failing_at(n, command);
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(whole.allocations));
+      ASSERT_EQ(1, run.status) << run.err;
+      ASSERT_TRUE(ends_with(run.err, memory) || run.err.find(line_memory) != std::string::npos) << run.err;
+      ASSERT_EQ(OLD_OUTPUT, read_file("out"));
+      ASSERT_EQ(names, dir.names());
+    }
+  }
 }
 #endif
 

@@ -13,6 +13,12 @@
 
 namespace {
 
+CheckOptions utf8_options() {
+  CheckOptions options;
+  options.encoding = ENCODING_UTF8;
+  return options;
+}
+
 std::string columns_of(const TextLine& line) {
   std::string out;
   for (std::size_t c : line.columns) out += std::to_string(c) + " ";
@@ -108,7 +114,7 @@ TEST(RktabTextCheck, CandidateOffsetsWalkTheLineAsTheParserDoes) {
 
 // The errors of a UTF-8 text as "LINE:COLUMN", in order.
 std::string errors_of(const char* text) {
-  TextCheck c = check_text(read_text_lines(text, ENCODING_UTF8), false, LANGUAGE_EN);
+  CheckedText c = check_text(text, utf8_options());
   std::string out;
   for (const Diagnostic& d : c.diagnostics)
     if (d.severity == SEVERITY_ERROR) out += std::to_string(d.line) + ":" + std::to_string(d.column) + " ";
@@ -139,7 +145,7 @@ TEST(RktabTextCheck, MissingCharacterIsAnErrorWhereItWouldReachTheTable) {
 }
 
 TEST(RktabTextCheck, LineWithAMissingCharacterIsLeftOutOfTheTable) {
-  TextCheck c = check_text(read_text_lines("a = x\nb = \xe3\x82\x94\nb = y\n", ENCODING_UTF8), false, LANGUAGE_EN);
+  CheckedText c = check_text("a = x\nb = \xe3\x82\x94\nb = y\n", utf8_options());
   EXPECT_EQ(1, c.errors);
   // "b" is not taken by the faulty line: the later one is no redefinition.
   ASSERT_EQ(2u, c.table.entry_count());
@@ -148,10 +154,9 @@ TEST(RktabTextCheck, LineWithAMissingCharacterIsLeftOutOfTheTable) {
 }
 
 TEST(RktabTextCheck, NotesFollowTheirErrors) {
-  TextCheck c = check_text(read_text_lines("ka = x\n[Attribute]\nk = T\n[Conversion]\nka = y\n"
-                                           "[Attribute]\nk = N\n",
-                                           ENCODING_UTF8),
-                           false, LANGUAGE_EN);
+  CheckedText c = check_text("ka = x\n[Attribute]\nk = T\n[Conversion]\nka = y\n"
+                             "[Attribute]\nk = N\n",
+                             utf8_options());
   std::string order;
   for (const Diagnostic& d : c.diagnostics)
     order += std::to_string(d.line) + (d.severity == SEVERITY_NOTE ? "n " : "e ");

@@ -42,19 +42,19 @@ const Expected expected[] = {
     // beside na, ni ..., tch and www, ゔ in ten rules and 〜 in two.
     {"google-mozc-romanji-hiragana.tsv", 323, 287, 21, "bcdfghjklmpqrstvwxyz", "n",
      {{TSV_SKIP_OVERRIDDEN, 1}, {TSV_SKIP_NOT_SHIFT_JIS, 12}, {TSV_SKIP_PENDING, 2}},
-     {{146, TSV_SKIP_OVERRIDDEN, 0, 0, 279}, {2, TSV_SKIP_NOT_SHIFT_JIS, 3, 0x301C, 0},
-      {19, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x3094, 0}, {37, TSV_SKIP_PENDING, 0, 0, 0},
-      {47, TSV_SKIP_PENDING, 0, 0, 0}}},
+     {{146, TSV_SKIP_OVERRIDDEN, 0, 0, 279, {}}, {2, TSV_SKIP_NOT_SHIFT_JIS, 3, 0x301C, 0, {}},
+      {19, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x3094, 0, {}}, {37, TSV_SKIP_PENDING, 0, 0, 0, {}},
+      {47, TSV_SKIP_PENDING, 0, 0, 0, {}}}},
     // The same after a byte-order mark, whose "# romaji" header is a rule
     // with a pending part; fu only once.
     {"KazumaProject-Sumire-Desktop-romaji-hiragana.tsv", 323, 287, 21, "bcdfghjklmpqrstvwxyz", "n",
      {{TSV_SKIP_NOT_SHIFT_JIS, 12}, {TSV_SKIP_PENDING, 3}},
-     {{1, TSV_SKIP_PENDING, 0, 0, 0}, {38, TSV_SKIP_PENDING, 0, 0, 0}}},
+     {{1, TSV_SKIP_PENDING, 0, 0, 0, {}}, {38, TSV_SKIP_PENDING, 0, 0, 0, {}}}},
     // 462 rules with {*}, {!} or {<}; of the 14 with a fourth field, two
     // have a special key too; the other 63 put their kana in PENDING.
     {"google-mozc-12keys-hiragana.tsv", 537, 0, 0, "", "",
      {{TSV_SKIP_SPECIAL_KEY, 462}, {TSV_SKIP_ATTRIBUTES, 12}, {TSV_SKIP_PENDING, 63}},
-     {{504, TSV_SKIP_ATTRIBUTES, 0, 0, 0}}},
+     {{504, TSV_SKIP_ATTRIBUTES, 0, 0, 0, {}}}},
     // 182 chords with a numeric fourth field, 12 of them given again later;
     // 30 keys with their kana pending (and an empty fourth field).
     {"kirameister-mozc-shingeta.tsv", 212, 0, 0, "", "",
@@ -63,17 +63,17 @@ const Expected expected[] = {
     // are no doubled consonant (ds, kr, gt ...).
     {"OSN-DEV-MyAzitTyping-romantable.txt", 167, 139, 0, "", "",
      {{TSV_SKIP_EMPTY_INPUT, 1}, {TSV_SKIP_NOT_SHIFT_JIS, 1}, {TSV_SKIP_PENDING, 26}},
-     {{106, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}, {7, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x301C, 0}}},
+     {{106, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}, {7, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x301C, 0, {}}}},
     // KZIK: 11 doubled consonants, ":" giving っ with b pending, 〜 twice.
     {"libkkc-kzik.tsv", 768, 754, 11, "bcfgmqtvwxy", "",
      {{TSV_SKIP_NOT_SHIFT_JIS, 2}, {TSV_SKIP_PENDING, 1}},
-     {{245, TSV_SKIP_PENDING, 0, 0, 0}, {224, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x301C, 0}}},
+     {{245, TSV_SKIP_PENDING, 0, 0, 0, {}}, {224, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x301C, 0, {}}}},
 };
 
 TEST(TsvCorpus, FiguresWorkedOutByHand) {
   if (!std::filesystem::is_directory(tsv_dir())) GTEST_SKIP() << "no shared corpus beside the repository";
   for (const Expected& e : expected) {
-    TsvImport im = import_tsv(read_tsv(read_file((tsv_dir() / e.file).string())));
+    TsvImport im = import_tsv(read_file((tsv_dir() / e.file).string()));
     EXPECT_EQ(e.rules, im.rules_read) << e.file;
     EXPECT_EQ(e.conversions, static_cast<long>(im.conversions.size())) << e.file;
     EXPECT_EQ(e.attribute_rules, im.attribute_rules) << e.file;
@@ -119,13 +119,13 @@ TEST(TsvCorpus, ExportThenImportKeepsEveryTable) {
     if (ext != ".tsv" && ext != ".txt") continue;
     ++files;
     std::string name = item.path().filename().string();
-    TsvImport first = import_tsv(read_tsv(read_file(item.path().string())));
+    TsvImport first = import_tsv(read_file(item.path().string()));
     std::vector<TsvEntry> entries;
     for (const TsvConversion& c : first.conversions) entries.push_back({c.input, c.output});
     TsvExport ex = export_tsv(entries, first.char_attr);
     EXPECT_EQ(0, ex.unexpressed_attributes) << name;
     EXPECT_EQ(0, ex.shadowed_rules) << name;
-    TsvImport again = import_tsv(read_tsv(format_tsv(ex.rules)));
+    TsvImport again = import_tsv(format_tsv(ex.rules));
     EXPECT_TRUE(again.warnings.empty()) << name;
     ASSERT_EQ(first.conversions.size(), again.conversions.size()) << name;
     for (std::size_t i = 0; i < first.conversions.size(); ++i) {

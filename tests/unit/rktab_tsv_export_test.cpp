@@ -107,7 +107,7 @@ TEST(ExportTsv, ImportGivesTheTableBack) {
   EXPECT_EQ(0, ex.unexpressed_attributes);
   EXPECT_EQ(0, ex.shadowed_rules);
 
-  TsvImport im = import_tsv(read_tsv(format_tsv(ex.rules)));
+  TsvImport im = import_tsv(format_tsv(ex.rules));
   EXPECT_TRUE(im.warnings.empty());
   ASSERT_EQ(entries.size() - 1, im.conversions.size());
   for (std::size_t i = 0; i + 1 < entries.size(); ++i) {

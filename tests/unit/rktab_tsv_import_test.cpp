@@ -12,7 +12,7 @@
 
 namespace {
 
-TsvImport import_text(const std::string& text) { return import_tsv(read_tsv(text)); }
+TsvImport import_text(const std::string& text) { return import_tsv(text); }
 
 // The characters that have bit, in byte order.
 std::string with(const CharAttrTable& attr, unsigned char bit) {
@@ -41,37 +41,37 @@ TEST(ImportTsv, RulesLeftOutAndWhy) {
     const char* conversions;
     TsvWarning warning;  // line 0: none
   } cases[] = {
-      {"plain", "a\tあ", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"no candidates", "*\t", "*", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"key #", "#\tあ", "#", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"one tab", "a\tあ\n\t\n", "a", {2, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"later wins", "fu\tふ\nhu\tふ\nfu\tふ\n", "hu fu", {1, TSV_SKIP_OVERRIDDEN, 0, 0, 3}},
-      {"Shift-JIS line", "ka\t" + hex_text("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 4, 0, 0}},
-      {"special key", "あ{<}\t\tぉ", "", {1, TSV_SKIP_SPECIAL_KEY, 2, 0, 0}},
-      {"attributes", "!\t\tあ\tNoTransliteration", "", {1, TSV_SKIP_ATTRIBUTES, 6, 0, 0}},
-      {"empty attributes", "a\tい\t\t", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"vertical tab", "a\tb\x0B" "c", "", {1, TSV_SKIP_CONTROL, 4, 0x0B, 0}},
-      {"CR inside", "a\tb\rc\n", "", {1, TSV_SKIP_CONTROL, 4, 0x0D, 0}},
-      {"Ctrl-Z", "a\x1A\tb", "", {1, TSV_SKIP_CONTROL, 2, 0x1A, 0}},
-      {"vu", "ka\tか\nvu\tゔ", "ka", {2, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x3094, 0}},
-      {"wave dash", "~\t〜", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 3, 0x301C, 0}},
-      {"full-width tilde", "~\t～", "~", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"emoji", ":smile:\t😄", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 9, 0x1F604, 0}},
-      {"non-ASCII input", ":piñata\t🪅", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x00F1, 0}},
-      {"in pending", "x\tあ\tゔ", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 5, 0x3094, 0}},
-      {"input of 255", a255 + "\tx", a255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"input of 256", a255 + "a\tx", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0}},
-      {"255 braces", braces255 + "\tx", brace255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"output of 255", "k\t" + kana127 + "a", "k", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0}},
-      {"output of 256", "k\t" + kana127 + "あ", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0}},
-      {"tch", "tch\tっ\tch", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"www", "www\tw\tww", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"kana pending", "1\t\tあ", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"carry not in input", ":\tっ\tb", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"doubled symbol", ";;\tっ\t;", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"っ with two pending", "kk\tっ\tkk", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"header as a rule", "\xEF\xBB\xBF# romaji\tkana\t[pending]", "", {1, TSV_SKIP_PENDING, 0, 0, 0}},
-      {"five fields", "a\tb\tc\td\te\nb\tx", "b", {1, TSV_SKIP_EXTRA_FIELDS, 0, 0, 0}},
+      {"plain", "a\tあ", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"no candidates", "*\t", "*", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"key #", "#\tあ", "#", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"one tab", "a\tあ\n\t\n", "a", {2, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"later wins", "fu\tふ\nhu\tふ\nfu\tふ\n", "hu fu", {1, TSV_SKIP_OVERRIDDEN, 0, 0, 3, {}}},
+      {"Shift-JIS line", "ka\t" + hex_text("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 4, 0, 0, {}}},
+      {"special key", "あ{<}\t\tぉ", "", {1, TSV_SKIP_SPECIAL_KEY, 2, 0, 0, {}}},
+      {"attributes", "!\t\tあ\tNoTransliteration", "", {1, TSV_SKIP_ATTRIBUTES, 6, 0, 0, {}}},
+      {"empty attributes", "a\tい\t\t", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"vertical tab", "a\tb\x0B" "c", "", {1, TSV_SKIP_CONTROL, 4, 0x0B, 0, {}}},
+      {"CR inside", "a\tb\rc\n", "", {1, TSV_SKIP_CONTROL, 4, 0x0D, 0, {}}},
+      {"Ctrl-Z", "a\x1A\tb", "", {1, TSV_SKIP_CONTROL, 2, 0x1A, 0, {}}},
+      {"vu", "ka\tか\nvu\tゔ", "ka", {2, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x3094, 0, {}}},
+      {"wave dash", "~\t〜", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 3, 0x301C, 0, {}}},
+      {"full-width tilde", "~\t～", "~", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"emoji", ":smile:\t😄", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 9, 0x1F604, 0, {}}},
+      {"non-ASCII input", ":piñata\t🪅", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x00F1, 0, {}}},
+      {"in pending", "x\tあ\tゔ", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 5, 0x3094, 0, {}}},
+      {"input of 255", a255 + "\tx", a255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"input of 256", a255 + "a\tx", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0, {}}},
+      {"255 braces", braces255 + "\tx", brace255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"output of 255", "k\t" + kana127 + "a", "k", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
+      {"output of 256", "k\t" + kana127 + "あ", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0, {}}},
+      {"tch", "tch\tっ\tch", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"www", "www\tw\tww", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"kana pending", "1\t\tあ", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"carry not in input", ":\tっ\tb", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"doubled symbol", ";;\tっ\t;", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"っ with two pending", "kk\tっ\tkk", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"header as a rule", "\xEF\xBB\xBF# romaji\tkana\t[pending]", "", {1, TSV_SKIP_PENDING, 0, 0, 0, {}}},
+      {"five fields", "a\tb\tc\td\te\nb\tx", "b", {1, TSV_SKIP_EXTRA_FIELDS, 0, 0, 0, {}}},
   };
   for (const auto& c : cases) {
     TsvImport im = import_text(c.text);

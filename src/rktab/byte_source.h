@@ -1,0 +1,34 @@
+// byte_source.h - the bytes of an input, read in blocks from the start, and
+// read again from the start where a command needs two passes over them (the
+// encoding of a text is known only at its end; a tab-separated rule learns
+// only at the end whether a later one overrides it). Nothing here holds the
+// whole input.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to size bytes; 0 at the end, -1 on a read error.
+  virtual long read(char* buffer, std::size_t size) = 0;
+  // Back to the first byte; false when the bytes cannot be read again.
+  virtual bool rewind() = 0;
+};
+
+// Bytes that are in memory already (a test, a fuzz target, the browser);
+// they must outlive the source.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  long read(char* buffer, std::size_t size) override;
+  bool rewind() override {
+    pos_ = 0;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
