@@ -5,8 +5,17 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++)
+# RKCONV_MINGW_THREADS=posix takes the compilers whose C++ library has
+# threads (std::mutex), which GoogleTest needs: the windows-tests preset. The
+# programs are built with the default ones.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES RKCONV_MINGW_THREADS)
+if(RKCONV_MINGW_THREADS)
+  set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-${RKCONV_MINGW_THREADS})
+  set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-${RKCONV_MINGW_THREADS})
+else()
+  set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc)
+  set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++)
+endif()
 set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
 
 # Libraries and headers come from the MinGW-w64 sysroot only; programs run

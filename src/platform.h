@@ -45,16 +45,23 @@ long rereadable_offset(int fd);
 bool write_all(int fd, const void* data, std::size_t size);
 bool close_file(int fd);
 
-// Which file an open descriptor or a name is, whatever the spelling or link.
+// Which file an open descriptor or a name is, whatever the spelling or link:
+// its device and its number there (file_high: the upper half of a 128-bit
+// number where the file system has them, else 0). Not known for a name that
+// is not there, for anything but a disk file on Windows, and where the system
+// could not tell: failed then, for it may be any file.
 struct FileIdentity {
   bool known = false;
+  bool failed = false;
   std::uint64_t device = 0;
   std::uint64_t file = 0;
+  std::uint64_t file_high = 0;
 };
 FileIdentity identity_of(int fd);
 FileIdentity identity_of(const std::string& path);
 inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.device == b.device && a.file == b.file;
+  return a.known && b.known && a.device == b.device && a.file == b.file &&
+         a.file_high == b.file_high;
 }
 
 // The table file -------------------------------------------------------------------
@@ -89,7 +96,9 @@ void release_target(Target& target);
 // by the system's separator rules.
 std::size_t directory_length(const std::string& path);
 // True when a file of the target's name could be made in its directory as
-// far as the name goes: not empty, within the file system's limits of a name.
+// far as the name goes: not empty, within the file system's limits of a name,
+// and (on Windows) no ':' in its last part, which would name a stream of
+// another file.
 bool name_fits(const Target& target);
 // True when the user may write the target's existing file (as opening it
 // for writing would allow), and it is still the file classify_target saw.

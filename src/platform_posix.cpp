@@ -143,17 +143,31 @@ bool write_all(int fd, const void* data, std::size_t size) {
 // Linux closes the descriptor even when close is interrupted: never retry.
 bool close_file(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
-FileIdentity identity_of(int fd) {
+namespace {
+
+FileIdentity identity_from(const struct stat& st) {
   FileIdentity id;
+  id.known = true;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.file = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+}  // namespace
+
+FileIdentity identity_of(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) == 0) id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::fstat(fd, &st) == 0) return identity_from(st);
+  FileIdentity id;
+  id.failed = true;
   return id;
 }
 
 FileIdentity identity_of(const std::string& path) {
-  FileIdentity id;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) id = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (::stat(path.c_str(), &st) == 0) return identity_from(st);
+  FileIdentity id;
+  id.failed = errno != ENOENT && errno != ENOTDIR;
   return id;
 }
 
@@ -177,10 +191,6 @@ constexpr int DIRECTORY_HANDLE = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // As the system refuses to follow a name it resolves itself: more links
 // than this on the way to one file are a loop.
 constexpr int MAX_LINKS = 40;
-
-FileIdentity identity_of_stat(const struct stat& st) {
-  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
 
 // A link that lies in a directory everyone may write, with the sticky bit
 // (as /tmp), may have been put there by anyone: it is followed only when
@@ -350,7 +360,7 @@ Target classify_target(const char* name) {
         std::swap(t.directory, link_directory);
         t.kind = TargetKind::device;
         t.name = link_name;
-        t.identity = identity_of_stat(followed);
+        t.identity = identity_from(followed);
       }
       break;
     }
@@ -360,7 +370,7 @@ Target classify_target(const char* name) {
                : S_ISREG(e.st.st_mode) ? TargetKind::disk_file
                                        : TargetKind::device;
       t.name = base;
-      t.identity = identity_of_stat(e.st);
+      t.identity = identity_from(e.st);
       break;
     }
     if (++links > MAX_LINKS) break;
@@ -403,7 +413,7 @@ namespace {
 // True while the target's name still leads to the file classify_target saw.
 bool still_there(const Target& target, struct stat& st) {
   return ::fstatat(target.directory, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         same_file(identity_of_stat(st), target.identity);
+         same_file(identity_from(st), target.identity);
 }
 
 }  // namespace

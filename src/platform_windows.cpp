@@ -16,29 +16,41 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 // Windows has no file-size signal.
 void ignore_file_size_signal() {}
 
-void use_binary_stdout() {
-  // The output layer writes CR LF itself; a text-mode stream would turn it
-  // into CR CR LF. Standard error too, so that both carry the same bytes as
-  // on every other system.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+namespace {
+
+// Asking about a descriptor that is not open is an invalid parameter to the
+// C runtime, which may end the process for it unless told to go on.
+void go_on(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, std::uintptr_t) {}
+
+// True when the C runtime holds nothing at fd, so that the next file it
+// opens could be given that number.
+bool descriptor_free(int fd) {
+  _invalid_parameter_handler previous = _set_invalid_parameter_handler(go_on);
+  errno = 0;
+  bool free = _get_osfhandle(fd) == -1 && errno == EBADF;
+  _set_invalid_parameter_handler(previous);
+  return free;
 }
 
-// The C runtime gives descriptors 0 to 2 the standard handles it finds at
-// start; where a handle is missing (a program started without one), the
-// descriptor is free and the next file opened would take it. It is asked of
-// the handle, not of the descriptor: the runtime may treat a closed
-// descriptor as an invalid parameter and end the program.
+}  // namespace
+
+// The C runtime marks 0, 1 and 2 open when the process starts, even when it
+// was started without the standard handle: the descriptor then holds no
+// handle (_get_osfhandle gives -2), a read or write of it fails (EBADF), and
+// no file opened later is given its number. So a process never starts with
+// one of them free as a closed one is on POSIX, and a missing handle needs
+// nothing done; one found free all the same (closed by the program) is
+// filled as there.
 bool occupy_standard_descriptors() {
-  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (int fd = 0; fd <= 2; ++fd) {
-    HANDLE h = GetStdHandle(standard[fd]);
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    if (!descriptor_free(fd)) continue;
     int null = _open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
     if (null < 0) return false;
     if (null != fd) {
@@ -48,6 +60,14 @@ bool occupy_standard_descriptors() {
     }
   }
   return true;
+}
+
+void use_binary_stdout() {
+  // The output layer writes CR LF itself; a text-mode stream would turn it
+  // into CR CR LF. Standard error too, so that both carry the same bytes as
+  // on every other system.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 // The console of a Japanese Windows shows Shift-JIS.
@@ -93,13 +113,29 @@ bool close_file(int fd) { return _close(fd) == 0; }
 
 namespace {
 
+// The volume's serial number and the file's number on it: the 128-bit one
+// where the file system has it (on ReFS the 64-bit index need not tell two
+// files apart), else the 64-bit index. NTFS's 128-bit number is its 64-bit
+// index widened, and the serial is the same 32-bit one either way, so a file
+// has one identity whichever way it was asked.
 FileIdentity identity_of_handle(HANDLE h) {
   FileIdentity id;
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return id;
   BY_HANDLE_FILE_INFORMATION info;
-  if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK &&
-      GetFileInformationByHandle(h, &info)) {
-    id.known = true;
-    id.device = info.dwVolumeSerialNumber;
+  if (!GetFileInformationByHandle(h, &info)) {
+    id.failed = true;
+    return id;
+  }
+  id.known = true;
+  id.device = info.dwVolumeSerialNumber;
+  FILE_ID_INFO wide;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &wide, sizeof wide)) {
+    // The identifier's bytes run from the lowest.
+    for (int i = 7; i >= 0; --i) {
+      id.file = (id.file << 8) | wide.FileId.Identifier[i];
+      id.file_high = (id.file_high << 8) | wide.FileId.Identifier[i + 8];
+    }
+  } else {
     id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
   return id;
@@ -118,18 +154,35 @@ FileIdentity identity_of(int fd) {
 
 FileIdentity identity_of(const std::string& path) {
   HANDLE h = open_existing(path, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    FileIdentity id;
+    id.failed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return id;
+  }
   FileIdentity id = identity_of_handle(h);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  CloseHandle(h);
   return id;
 }
 
+namespace {
+
+// "C:b.bnt": a drive's current directory.
+bool has_drive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+}  // namespace
+
 // "" -> 0, "a\\b.bnt" -> 2, "C:b.bnt" -> 2, stepping over double-byte
-// characters.
+// characters. A colon after a drive's is no separator: "a.bnt:x" is the
+// stream x of a.bnt, in the same directory.
 std::size_t directory_length(const std::string& path) {
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
+  std::size_t length = has_drive(path) ? 2 : 0;
+  for (std::size_t i = length; i < path.size(); ++i) {
     char c = path[i];
-    if (c == '\\' || c == '/' || c == ':') {
+    if (c == '\\' || c == '/') {
       length = i + 1;
     } else if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
       ++i;
@@ -153,9 +206,16 @@ Target classify_path(const char* name) {
   if (h == INVALID_HANDLE_VALUE) {
     // Held open by another program, say: its attributes still tell.
     DWORD attributes = GetFileAttributesA(t.path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
       t.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TargetKind::directory
                                                         : TargetKind::disk_file;
+    } else {
+      // Only a name that is not there is missing; one that cannot even be
+      // looked at (access denied, a file being deleted) may be any file.
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        t.kind = TargetKind::unusable;
+    }
     return t;
   }
   t.kind = TargetKind::device;
@@ -194,9 +254,16 @@ Target classify_target(const char* name) {
 
 void release_target(Target& target) { target.kind = TargetKind::unusable; }
 
+// A colon in the last part would make the file a stream of another one (of
+// "a.bnt" for "a.bnt:x"), which no rename puts in place of the name.
 bool name_fits(const Target& target) {
   const std::string& path = target.name;
-  std::size_t base = path.size() - directory_length(path);
+  std::size_t directory = directory_length(path);
+  for (std::size_t i = directory; i < path.size(); ++i) {
+    if (path[i] == ':') return false;
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) ++i;
+  }
+  std::size_t base = path.size() - directory;
   return base > 0 && base <= 255 && path.size() < MAX_PATH;
 }
 
@@ -219,15 +286,18 @@ namespace {
 
 char armed_name[MAX_PATH * 4];
 volatile LONG armed = 0;
-volatile int armed_fd = -1;
 CRITICAL_SECTION armed_lock;
 
 // Runs on a thread of its own while the main thread may still be writing:
-// the lock keeps it from seeing a half-made name or a renamed file.
+// the lock keeps it from seeing a half-made name or a renamed file. It
+// removes the file by its name and leaves the main thread's handle alone
+// (closing it under a write would let the write go to whatever file takes
+// the number next): the file was opened to allow its removal while open, so
+// the name goes now, or at the latest when the process ends and the handle
+// closes. A rename the main thread tries after it fails.
 BOOL WINAPI remove_on_control(DWORD) {
   EnterCriticalSection(&armed_lock);
   if (armed) {
-    if (armed_fd >= 0) _close(armed_fd);
     DeleteFileA(armed_name);
     armed = 0;
   }
@@ -253,12 +323,25 @@ int create_temporary(const Target& target, const std::string& base) {
   }
   install_handler();
   EnterCriticalSection(&armed_lock);
-  int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
-  if (fd >= 0) {
-    std::memcpy(armed_name, name.c_str(), name.size() + 1);
-    armed_fd = fd;
-    armed = 1;
+  // Shared for deletion, unlike what _open makes, so that the handler can
+  // remove it while it is open.
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  int fd = -1;
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+  } else {
+    fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(h);
+      DeleteFileA(name.c_str());
+      errno = EMFILE;
+    } else {
+      std::memcpy(armed_name, name.c_str(), name.size() + 1);
+      armed = 1;
+    }
   }
   LeaveCriticalSection(&armed_lock);
   return fd;
@@ -266,13 +349,8 @@ int create_temporary(const Target& target, const std::string& base) {
 
 bool name_taken() { return errno == EEXIST; }
 
-bool close_temporary(int fd) {
-  EnterCriticalSection(&armed_lock);
-  bool ok = _close(fd) == 0;
-  armed_fd = -1;
-  LeaveCriticalSection(&armed_lock);
-  return ok;
-}
+// The handler never touches the descriptor: no lock needed.
+bool close_temporary(int fd) { return _close(fd) == 0; }
 
 int open_in_place(const Target& target) {
   // NUL, CON, a pipe.
@@ -301,10 +379,7 @@ bool replace_file(const Target& destination, const std::string& base) {
   EnterCriticalSection(&armed_lock);
   BOOL moved = MoveFileExA(temporary.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (moved) {
-    armed = 0;
-    armed_fd = -1;
-  }
+  if (moved) armed = 0;
   LeaveCriticalSection(&armed_lock);
   if (!moved) return false;
   if (keep != 0) SetFileAttributesA(target.c_str(), keep | FILE_ATTRIBUTE_ARCHIVE);
@@ -318,6 +393,5 @@ void remove_temporary(const Target& target, const std::string& temporary) {
   EnterCriticalSection(&armed_lock);
   DeleteFileA(beside(target, temporary).c_str());
   armed = 0;
-  armed_fd = -1;
   LeaveCriticalSection(&armed_lock);
 }

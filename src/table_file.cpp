@@ -16,8 +16,12 @@ TableFile::~TableFile() { abandon(); }
 bool TableFile::open(const char* name, const FileIdentity& source) {
   abandon();
   target_ = classify_target(name);
-  // Writing over the text being read would lose it.
+  // Writing over the text being read would lose it. Where the system cannot
+  // tell which file the text or an existing target is, either might be the
+  // other under another name.
   if (same_file(target_.identity, source)) return refuse(Refusal::is_source);
+  if (target_.kind == TargetKind::disk_file && (source.failed || (source.known && !target_.identity.known)))
+    return refuse(Refusal::cannot_create);
   switch (target_.kind) {
     case TargetKind::foreign_link:
       // Another user's link in a shared directory may lead anywhere the

@@ -42,10 +42,11 @@ class TableFile {
   // False when no output can be created for name: empty, too long for the
   // file system, in a missing or unwritable directory, a directory, an
   // existing file the user may not write, the file source (the text being
-  // read) under whatever name, one whose owner and permission bits cannot
-  // be carried over, or a name that leads through a symbolic link the system
-  // would not let the user follow (classify_target). Nothing is written
-  // then, and refusal() says why.
+  // read) under whatever name or an existing file that cannot be told apart
+  // from it, one whose owner and permission bits cannot be carried over, or
+  // a name that leads through a symbolic link the system would not let the
+  // user follow (classify_target). Nothing is written then, and refusal()
+  // says why.
   bool open(const char* name, const FileIdentity& source = FileIdentity());
   Refusal refusal() const { return refusal_; }
   // False when a write failed or fell short; every later write and the

@@ -249,8 +249,12 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     if (value != "read-only") r.fail(line, "CWD takes read-only");
     c.cwd_readonly = true;
   } else if (key == "REQUIRES") {
-    if (value != "posix") r.fail(line, "REQUIRES takes posix");
-    c.requires_posix = true;
+    if (value == "posix")
+      c.requires_posix = true;
+    else if (value == "windows")
+      c.requires_windows = true;
+    else
+      r.fail(line, "REQUIRES takes posix or windows");
   } else if (key == "SWEEP") {
     c.sweeps.push_back(expand_raw_bytes(value));
   } else {

@@ -60,6 +60,7 @@ struct Case {
   std::vector<int> closed;          // CLOSED: standard descriptors the program starts without
   bool cwd_readonly = false;        // CWD: read-only
   bool requires_posix = false;      // REQUIRES: posix
+  bool requires_windows = false;    // REQUIRES: windows
   std::vector<std::string> sweeps;  // SWEEP: names of table blocks
   std::vector<Block> inputs;        // "--- input" blocks, in order
   std::vector<Block> expects;       // "--- expect" blocks, in order

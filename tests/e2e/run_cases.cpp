@@ -22,7 +22,7 @@
 // Directives: RUN (the program's name as given to --program, then its
 // arguments), STATUS, ENV: NAME=VALUE, FSIZE: bytes (file-size limit),
 // STDOUT-TO: PATH, STDERR-TO: PATH, CLOSED: 0 1 2 (descriptors closed at start),
-// CWD: read-only, REQUIRES: posix, SWEEP: TABLE.
+// CWD: read-only, REQUIRES: posix or windows, SWEEP: TABLE.
 // Blocks: "--- input NAME", "--- expect NAME", "--- stdin", "--- stdout",
 // "--- stderr", "--- define NAME", each with its kind in parentheses:
 // (hex), (shift_jis[, crlf][, noeol]) for UTF-8 written here and CP932
@@ -213,6 +213,9 @@ std::string skip_reason(const Case& c, const Options& opt) {
   if (c.cwd_readonly && geteuid() == 0) return "CWD: read-only means nothing to root";
   if (c.requires_posix && !opt.prefix.empty())
     return "REQUIRES: posix, and the program runs through --prefix";
+  // Windows programs run here only through wine, as tests/windows/run does.
+  if (c.requires_windows && opt.prefix.empty())
+    return "REQUIRES: windows, and the program runs directly";
   // A file-size limit and its signal are POSIX's: a program run through a
   // prefix (wine) would meet the signal in the prefix's own process first.
   if (c.fsize && !opt.prefix.empty())
@@ -541,6 +544,7 @@ int run_all(const Options& opt) {
 
   Runner runner(opt);
   int passed = 0, failed = 0, skipped = 0, sweeps_left_out = 0, index = 0;
+  std::string first_skip;  // why the first case skipped did not run
   for (const CaseFile& file : files) {
     for (const Case& c : file.cases) {
       fs::path scratch = root / std::to_string(++index);
@@ -555,6 +559,7 @@ int run_all(const Options& opt) {
       sweeps_left_out += o.sweeps_left_out;
       if (!o.skipped.empty()) {
         ++skipped;
+        if (first_skip.empty()) first_skip = c.name + ": " + o.skipped;
         if (opt.verbose) std::cout << "skip " << c.name << ": " << o.skipped << "\n";
       } else if (!o.problems.empty()) {
         ++failed;
@@ -574,6 +579,11 @@ int run_all(const Options& opt) {
   if (skipped) std::cout << ", " << skipped << " skipped";
   if (sweeps_left_out) std::cout << ", " << sweeps_left_out << " sweeps left out (--no-sweeps)";
   std::cout << std::endl;
+  // Nothing run is no pass: CTest shows the file as skipped (77).
+  if (skipped && !passed && !failed) {
+    std::cout << "every case was skipped, as " << first_skip << std::endl;
+    return 77;
+  }
   return failed ? 1 : 0;
 }
 

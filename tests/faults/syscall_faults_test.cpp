@@ -356,4 +356,27 @@ TEST_F(SystemCallFaults, DumpSucceedsOnlyWithItsWholeOutput) {
   }
 }
 
+// The text named again as the table: refused whatever fails, the asking of
+// which file the text or the table's name is among it (a name whose identity
+// cannot be read might be the text), and the text stays whole.
+TEST_F(SystemCallFaults, TheTextNamedAsTheTableIsNeverWritten) {
+  const std::vector<std::string> onto_text = {"-u", "romaji.txt", "./romaji.txt"};
+  std::vector<Call> calls = program_calls(strace_, onto_text, setup_);
+  ASSERT_FALSE(calls.empty());
+  ASSERT_EQ(text_, read_file(dir_.path("romaji.txt")));
+  for (const Call& call : calls) {
+    for (const char* error : {"EIO", "EINTR"}) {
+      std::string inject =
+          "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.number);
+      ChildResult r = run({"-e", "trace=" + call.name, "-e", inject}, onto_text);
+      SCOPED_TRACE(inject);
+      ASSERT_EQ(0, r.signal);
+      EXPECT_NE(0, r.status);
+      EXPECT_EQ(text_, read_file(dir_.path("romaji.txt")));
+      EXPECT_EQ((std::vector<std::string>{}), leftovers(dir_, {"romaji.txt", "stdout"}));
+      write_file(dir_.path("romaji.txt"), text_);
+    }
+  }
+}
+
 }  // namespace
