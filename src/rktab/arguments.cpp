@@ -69,6 +69,11 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
       p.action = ACTION_VERSION;
       return p;
     }
+    // As every option that takes no value says so when given one.
+    for (const char* flag : {"--help", "--version"}) {
+      std::size_t n = std::strlen(flag);
+      if (std::strncmp(argv[i], flag, n) == 0 && argv[i][n] == '=') return problem(RKT_USAGE_NO_VALUE_TAKEN, flag);
+    }
   }
   if (argc < 2) return ParsedArguments{};
 
