@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # glossary.sh GLOSSARY CATALOGUE FILE... - the Japanese texts hold to the
 # glossary: no word of its "使わない語" table in any FILE (of README.md only
-# the Japanese part, from "## 日本語"), and no ASCII double quote in a message
+# the Japanese part, from "## 日本語"), and no ASCII quote in a message
 # of rktab's Japanese CATALOGUE. A line quoting one of rkconv's fixed texts
 # (src/messages.txt, which the glossary lists as exceptions) is left alone
 # where it holds the fixed text whole: rkconv's texts are not rktab's to change.
@@ -30,8 +30,8 @@ for file in "$@"; do
   done
 done
 
-quoted=$(grep -E '^RKT_' "$catalogue" | grep -F '"')
-[ -z "$quoted" ] || fail "$catalogue: an ASCII double quote in a Japanese message (use 「」): $(printf '%s' "$quoted" | head -1)"
+quoted=$(grep -E '^RKT_' "$catalogue" | grep -e '"' -e "'")
+[ -z "$quoted" ] || fail "$catalogue: an ASCII quote in a Japanese message (use 「」): $(printf '%s' "$quoted" | head -1)"
 
 if [ $failed -eq 0 ]; then echo "glossary: every text holds to it"; fi
 exit $failed
