@@ -7,7 +7,6 @@
 
 #include <iconv.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
