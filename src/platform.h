@@ -100,6 +100,7 @@ std::size_t directory_length(const std::string& path);
 // far as the name goes: not empty, within the file system's limits of a name,
 // and (on Windows) no ':' in its last part, which would name a stream of
 // another file.
+// False sets errno to the reason (0 for a name Windows refuses by its rules).
 bool name_fits(const Target& target);
 // True when the user may write the target's existing file (as opening it
 // for writing would allow), and it is still the file classify_target saw.

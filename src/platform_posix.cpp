@@ -406,10 +406,15 @@ void release_target(Target& target) {
 }
 
 bool name_fits(const Target& target) {
-  if (target.directory < 0 || target.name.empty()) return false;
+  if (target.directory < 0 || target.name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   long limit = ::fpathconf(target.directory, _PC_NAME_MAX);
   if (limit < 0) limit = NAME_MAX;
-  return target.name.size() <= static_cast<std::size_t>(limit);
+  if (target.name.size() <= static_cast<std::size_t>(limit)) return true;
+  errno = ENAMETOOLONG;
+  return false;
 }
 
 namespace {

@@ -45,7 +45,7 @@ bool TableFile::open(const char* name, const FileIdentity& source) {
       break;
   }
   // A name the file system cannot hold would only fail at the rename.
-  if (!name_fits(target_)) return refuse(Refusal::cannot_create, ENAMETOOLONG);
+  if (!name_fits(target_)) return refuse(Refusal::cannot_create, errno);
   // A short name of fixed length in the target's directory, whatever the
   // length of the target's name: on the same file system, so that the
   // rename is one step, and hidden.
