@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "format.h"
-#include "line_error.h"
+#include "line_fault.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
@@ -25,7 +25,7 @@
 #include "table.h"
 #include "text_form.h"
 #include "text_reader.h"
-#include "undump.h"
+#include "text_table.h"
 
 namespace {
 
