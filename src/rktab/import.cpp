@@ -84,7 +84,7 @@ std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
   static const struct {
     const char* letter;
     unsigned char bit;
-  } order[] = {{"T", TSV_ATTR_T}, {"N", TSV_ATTR_N}, {"M", TSV_ATTR_M}, {"B", TSV_ATTR_B}};
+  } order[] = {{"T", CHAR_ATTR_T}, {"N", CHAR_ATTR_N}, {"M", CHAR_ATTR_M}, {"B", CHAR_ATTR_B}};
   std::string list;
   for (const auto& a : order) {
     std::string characters;
