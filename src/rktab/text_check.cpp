@@ -421,19 +421,6 @@ TextCheck check_text(ByteSource& source, const CheckOptions& options, Diagnostic
   return out;
 }
 
-namespace {
-
-class KeptDiagnostics : public DiagnosticSink {
- public:
-  explicit KeptDiagnostics(std::vector<Diagnostic>& kept) : kept_(kept) {}
-  void diagnostic(const Diagnostic& d) override { kept_.push_back(d); }
-
- private:
-  std::vector<Diagnostic>& kept_;
-};
-
-}  // namespace
-
 CheckedText check_text(std::string_view text, const CheckOptions& options) {
   CheckedText out;
   MemorySource source(text);

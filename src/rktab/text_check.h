@@ -29,14 +29,6 @@ struct CheckOptions {
   Language language = LANGUAGE_EN;
 };
 
-// Where the diagnostics go, in line order, each note right after what it is
-// about.
-class DiagnosticSink {
- public:
-  virtual ~DiagnosticSink() = default;
-  virtual void diagnostic(const Diagnostic& d) = 0;
-};
-
 struct TextCheck {
   // What rkconv -ux (-u with builtins) makes of the Shift-JIS lines, but
   // that a line with a character Shift-JIS lacks in its entry is left out.
