@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 class ByteSource {
@@ -23,7 +24,12 @@ class ByteSource {
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  long read(char* buffer, std::size_t size) override;
+  long read(char* buffer, std::size_t size) override {
+    std::size_t n = bytes_.size() - pos_ < size ? bytes_.size() - pos_ : size;
+    if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
   bool rewind() override {
     pos_ = 0;
     return true;

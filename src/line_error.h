@@ -1,7 +1,6 @@
-// line_error.h - undump's printing of rejected lines: its printer (a
-// LineSink of the text table's reading), the fast writer of the error lines
-// under it, and the plain writer the tests hold the fast one to. The codes
-// and their messages are line_fault.h's; this is the output side.
+// line_error.h - the printing of rejected lines: the fast writer under
+// undump's printer, and the plain writer the tests hold the fast one to. The
+// codes and their messages are line_fault.h's; this is the output side.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +12,6 @@
 #include "line_fault.h"
 #include "messages.h"
 #include "output.h"
-#include "text_table.h"
 
 // The reference writer, which only the tests call: prints "ERR: <line>行:
 // <message>" and a line end on the program's output, the plain way, for the
@@ -47,24 +45,6 @@ class LineErrorWriter {
   std::uint64_t digits_ = 0;
   std::size_t digit_count_ = 0;
   Tail tails_[-ERR_LAST + 1];  // ERR_NO_MEMORY .. ERR_LAST, then the unknown one
-};
-
-// rkconv's lines: each rejected one reported with its number, and with -v
-// the note that the lines after a full table are left out. Final, and of a
-// type of its own, so that the reading calls it without a virtual call and
-// makes no parts for it.
-class LineErrorPrinter final : public LineSink {
- public:
-  static constexpr bool wants_parts = false;
-  explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
-  void line_rejected(const LineFault& fault) override {
-    writer_.report(fault.line_number, fault.code);
-    if (fault.code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
-  }
-
- private:
-  bool verbose_;
-  LineErrorWriter writer_;
 };
 
 // Implementation ------------------------------------------------------------------

@@ -190,12 +190,37 @@ constexpr std::uint8_t START_ITEM = 0;
 constexpr std::uint8_t START_BLANK = 1;
 constexpr std::uint8_t START_NOTHING = 2;
 constexpr std::uint8_t START_BRACKET = 3;
-inline constexpr ByteTable line_start_kinds = make_byte_table([](unsigned char b) {
+constexpr ByteTable line_start_kinds = make_byte_table([](unsigned char b) {
   return is_blank(b)                ? START_BLANK
          : b == '\0' || b == ';'    ? START_NOTHING
          : b == '['                 ? START_BRACKET
                                     : START_ITEM;
 });
+
+// The kind of a line as its start tells it, LINE_CONVERSION standing for
+// any line with an item, whatever the section; where the item begins. As
+// skip_blanks, but a comment is left without walking it to its end. The
+// first byte's kind from a table: one test for the common line, which
+// begins with its item.
+RKCONV_ALWAYS_INLINE LineKind line_start(const char* line, const char*& item) {
+  const char* s = line;
+  std::uint8_t start = line_start_kinds.of[static_cast<unsigned char>(*s)];
+  if (start != START_ITEM) {
+    if (start == START_BLANK) {
+      do ++s;
+      while (is_blank(static_cast<unsigned char>(*s)));
+      start = line_start_kinds.of[static_cast<unsigned char>(*s)];
+    }
+    item = s;
+    if (start == START_NOTHING) return LINE_NOTHING;
+    // Only a line that begins with '[' can be a header.
+    if (start == START_BRACKET && std::strcmp(s, SECTION_ATTRIBUTE) == 0) return LINE_ATTRIBUTE_HEADER;
+    if (start == START_BRACKET && std::strcmp(s, SECTION_CONVERSION) == 0) return LINE_CONVERSION_HEADER;
+  } else {
+    item = s;
+  }
+  return LINE_CONVERSION;
+}
 
 // One complete line, its line feed replaced by the NUL. The parsers see it
 // up to its first NUL byte.
@@ -203,39 +228,34 @@ template <typename Sink>
 RKCONV_ALWAYS_INLINE void handle_line(ReadState<Sink>& state, const char* line) {
   Table& table = state.table;
   const char* s = line;
-  LineKind kind = line_kind(line, state.in_attribute_section, s);
+  // The section is looked at only for a line that holds an item.
+  LineKind kind = line_start(line, s);
+  if (kind == LINE_CONVERSION && state.in_attribute_section) kind = LINE_ATTRIBUTE;
   if constexpr (Sink::wants_parts) {
     state.parts.clear();
     state.parts.kind = kind;
     state.parts.item = s;
   }
-  switch (kind) {
-    case LINE_ATTRIBUTE: {
-      int result = parse_attribute_line(table, s, parts_for(state));
-      if (result < 0) {
-        reject(state, line, parts_for(state) != nullptr ? state.parts.fault : s, result);
-      } else {
-        ++table.attribute_count;
-        if constexpr (Sink::wants_parts) state.sink.line_accepted(state.line_number, line, state.parts);
-      }
-      return;
+  // Tested in the order of the lines of a long text: conversion lines,
+  // attribute lines, then comments; the headers come once.
+  if (kind == LINE_CONVERSION) {
+    handle_conversion_line(state, line, s);
+  } else if (kind == LINE_ATTRIBUTE) {
+    int result = parse_attribute_line(table, s, parts_for(state));
+    if (result < 0) {
+      reject(state, line, parts_for(state) != nullptr ? state.parts.fault : s, result);
+    } else {
+      ++table.attribute_count;
+      if constexpr (Sink::wants_parts) state.sink.line_accepted(state.line_number, line, state.parts);
     }
-    case LINE_CONVERSION:
-      handle_conversion_line(state, line, s);
-      return;
-    case LINE_ATTRIBUTE_HEADER:
-      if (!table.attributes_cleared) {
-        std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
-        table.attributes_cleared = true;
-      }
-      state.in_attribute_section = true;
-      return;
-    case LINE_CONVERSION_HEADER:
-      state.in_attribute_section = false;
-      return;
-    case LINE_NOTHING:
-    case LINE_TOO_LONG:
-      return;
+  } else if (kind == LINE_ATTRIBUTE_HEADER) {
+    if (!table.attributes_cleared) {
+      std::memset(table.char_attr_table, 0, sizeof table.char_attr_table);
+      table.attributes_cleared = true;
+    }
+    state.in_attribute_section = true;
+  } else if (kind == LINE_CONVERSION_HEADER) {
+    state.in_attribute_section = false;
   }
 }
 
@@ -267,28 +287,9 @@ void read_builtins(ReadState<Sink>& state) {
 
 }  // namespace text_table_detail
 
-// skip_blanks, but a comment is left without walking it to its end. The
-// first byte's kind from a table: one test for the common line, which
-// begins with its item.
-RKCONV_ALWAYS_INLINE LineKind line_kind(const char* line, bool in_attribute_section, const char*& item) {
-  using namespace text_table_detail;
-  const char* s = line;
-  std::uint8_t start = line_start_kinds.of[static_cast<unsigned char>(*s)];
-  if (start != START_ITEM) {
-    if (start == START_BLANK) {
-      do ++s;
-      while (is_blank(static_cast<unsigned char>(*s)));
-      start = line_start_kinds.of[static_cast<unsigned char>(*s)];
-    }
-    item = s;
-    if (start == START_NOTHING) return LINE_NOTHING;
-    // Only a line that begins with '[' can be a header.
-    if (start == START_BRACKET && std::strcmp(s, SECTION_ATTRIBUTE) == 0) return LINE_ATTRIBUTE_HEADER;
-    if (start == START_BRACKET && std::strcmp(s, SECTION_CONVERSION) == 0) return LINE_CONVERSION_HEADER;
-  } else {
-    item = s;
-  }
-  return in_attribute_section ? LINE_ATTRIBUTE : LINE_CONVERSION;
+inline LineKind line_kind(const char* line, bool in_attribute_section, const char*& item) {
+  LineKind kind = text_table_detail::line_start(line, item);
+  return kind == LINE_CONVERSION && in_attribute_section ? LINE_ATTRIBUTE : kind;
 }
 
 template <typename Sink>

@@ -21,6 +21,25 @@
 
 namespace {
 
+// rkconv's lines: each rejected one reported with its number, and with -v
+// the note that the lines after a full table are left out. Final, and of a
+// type of this file's own, so that the reading calls it without a virtual
+// call, makes no parts for it, and is made for this one caller: inlined
+// whole into the loop over the lines.
+class LineErrorPrinter final : public LineSink {
+ public:
+  static constexpr bool wants_parts = false;
+  explicit LineErrorPrinter(bool verbose) : verbose_(verbose) {}
+  void line_rejected(const LineFault& fault) override {
+    writer_.report(fault.line_number, fault.code);
+    if (fault.code == ERR_TABLE_TOO_LARGE && verbose_) out_text(TXT_INF_IGNORED);
+  }
+
+ private:
+  bool verbose_;
+  LineErrorWriter writer_;
+};
+
 int count_defined_characters(const Table& table) {
   int count = 0;
   for (std::uint8_t attr : table.char_attr_table)
