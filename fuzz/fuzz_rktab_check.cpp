@@ -46,7 +46,6 @@ void check(std::string_view text, std::optional<TextEncoding> forced, bool built
   CheckOptions options;
   options.builtins = builtins;
   options.encoding = forced;
-  options.language = LANGUAGE_EN;
   CheckedText c = check_text(text, options);
   long errors = 0, warnings = 0;
   for (const Diagnostic& d : c.diagnostics) {

@@ -87,6 +87,7 @@ struct Target {
   int directory = -1;
   std::string name;
   FileIdentity identity;  // the file there now; not known when missing
+  int error = 0;          // unusable: the system's reason (an errno value), 0 when none is known
 };
 Target classify_target(const char* name);
 // Closes what classify_target opened; the target is unusable then.
