@@ -22,6 +22,11 @@ TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE +
   std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
 }
 
+TableReader::TableReader(ByteSource& source)
+    : source_(&source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {
+  std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
+}
+
 Read TableReader::read_exact(void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   while (size > 0) {
@@ -39,6 +44,10 @@ Read TableReader::read_exact(void* buffer, std::size_t size) {
 
 bool TableReader::seek(long offset) {
   pos_ = end_ = 0;
+  if (source_ != nullptr) {
+    consumed_ = 0;
+    return source_->rewind() && read_exact(nullptr, static_cast<std::size_t>(offset)) == Read::Ok;
+  }
   consumed_ = static_cast<std::uint64_t>(offset);
   return seek_to(fd_, offset);
 }
@@ -46,7 +55,8 @@ bool TableReader::seek(long offset) {
 bool TableReader::refill() {
   pos_ = 0;
   end_ = 0;
-  long n = read_some(fd_, block_.get(), BLOCK_SIZE);
+  long n = source_ != nullptr ? source_->read(reinterpret_cast<char*>(block_.get()), BLOCK_SIZE)
+                              : read_some(fd_, block_.get(), BLOCK_SIZE);
   if (n < 0) {
     failed_ = true;
     return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "byte_source.h"
 #include "format.h"
 
 enum class Read { Ok, Short, Failed };
@@ -24,6 +25,9 @@ class TableReader {
  public:
   // Reads the open file fd (not closed here).
   explicit TableReader(int fd);
+  // Reads source from where it stands; a move back goes through its
+  // rewind.
+  explicit TableReader(ByteSource& source);
 
   // Reads exactly size bytes into buffer, or passes over them when buffer is
   // null; Short when the file ends first.
@@ -70,7 +74,8 @@ class TableReader {
  private:
   bool refill();
 
-  int fd_;
+  int fd_ = -1;
+  ByteSource* source_ = nullptr;  // read instead of fd_ when set
   std::unique_ptr<std::uint8_t[]> block_;
   std::uint64_t consumed_ = 0;
   std::size_t pos_ = 0;
