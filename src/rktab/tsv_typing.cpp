@@ -106,7 +106,9 @@ TsvTyped TsvTyping::type(std::string_view keys, bool with_steps) const {
     return text;
   };
   auto convert = [&](bool at_end) {
-    std::set<std::string> seen;  // the buffers a pending part left, since the last key
+    // The buffers since the last key: the first, and each a pending part
+    // left. One that comes back would come back for ever.
+    std::set<std::string> seen{buffer};
     std::size_t fired = 0;
     while (!buffer.empty()) {
       if (!at_end && proper_prefix(buffer)) return;
