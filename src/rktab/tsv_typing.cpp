@@ -114,7 +114,7 @@ TsvTyped TsvTyping::type(std::string_view keys, bool with_steps) const {
       if (!at_end && proper_prefix(buffer)) return;
       std::size_t length = 0;
       const Rule* rule = nullptr;
-      for (std::size_t end = 0; end < buffer.size();) {
+      for (std::size_t end = 0; end < buffer.size() && end < longest_input_;) {
         end += tsv_key_length(buffer, end);
         auto found = rules_.find(buffer.substr(0, end));
         if (found != rules_.end()) {
