@@ -30,6 +30,7 @@
 #include "table.h"
 #include "table_reader.h"
 #include "text_form.h"
+#include "undump.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ bool holds_section_header(InputFile& in, bool& failed) {
     bool too_long = false;
     while (!found && lines.next(piece, line_end)) {
       if (!too_long) line.append(piece);
-      too_long = line.size() > 64;
+      too_long = line.size() > LINE_LIMIT;
       if (!line_end) continue;
       std::size_t start = line.find_first_not_of(" \t");
       std::string s = start == std::string::npos ? std::string() : line.substr(start);
