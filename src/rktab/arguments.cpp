@@ -104,6 +104,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     const char* arg = argv[i];
     if (options_end || arg[0] != '-' || same(arg, "-")) {
       a.files.push_back(arg);
+      a.file_places.push_back(i);
       continue;
     }
     if (same(arg, "--")) {

@@ -23,6 +23,7 @@ struct Arguments {
   Command command = COMMAND_SHOW;
   std::vector<const char*> files;           // the argument strings themselves; for
                                             // type the table, then the words
+  std::vector<int> file_places;             // where each of files stands in argv
   const char* output = nullptr;             // -o, --output; null: the command's default
   bool builtins = false;                    // --builtins
   bool keep_going = false;                  // --keep-going

@@ -347,7 +347,8 @@ int type_command(const Arguments& arguments, Reporter& reporter) {
   long number = 0;
   if (arguments.files.size() > 1) {
     for (std::size_t i = 1; i < arguments.files.size(); ++i) {
-      if (!typist.type(arguments.files[i], ++number)) status = 1;
+      int place = i < arguments.file_places.size() ? arguments.file_places[i] : -1;
+      if (!typist.type(argument_text(place, arguments.files[i]), ++number)) status = 1;
       if (typist.full() && !typist.flush()) return 1;
     }
     return typist.flush() ? status : 1;
