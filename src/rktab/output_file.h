@@ -25,6 +25,9 @@ class OutputFile {
   // or failed.
   CommitOutcome commit();
   bool to_standard_output() const { return standard_; }
+  // The system's reason (an errno value) why open, a write or the commit of a
+  // file failed; 0 when it gave none, and for standard output.
+  int error() const { return standard_ ? 0 : file_.error(); }
 
  private:
   bool flush();
