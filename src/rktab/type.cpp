@@ -288,7 +288,7 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
   bool binary = opens_as_table(in, failed);
   bool text = !failed && !binary && holds_section_header(in, failed);
   if (failed) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
+    say_read_failed(reporter, name, in);
     return false;
   }
   if (binary) {
@@ -308,7 +308,7 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
       check = check_text(in, options, printer);
     }
     if (check.read_failed) {
-      reporter.say(RKT_ERR_READ, shown.c_str());
+      say_read_failed(reporter, name, in);
       return false;
     }
     if (check.unreadable || check.memory_failed) {
@@ -329,7 +329,7 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
   while (reader.next(kind, rule))
     if (kind == TSV_LINE_RULE) tsv.add(rule);
   if (reader.failed()) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
+    say_read_failed(reporter, name, in);
     return false;
   }
   typist.use(std::move(tsv));
