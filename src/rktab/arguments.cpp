@@ -10,8 +10,9 @@ constexpr unsigned ON_BUILD = 1u << COMMAND_BUILD;
 constexpr unsigned ON_CHECK = 1u << COMMAND_CHECK;
 constexpr unsigned ON_IMPORT = 1u << COMMAND_IMPORT;
 constexpr unsigned ON_EXPORT = 1u << COMMAND_EXPORT;
+constexpr unsigned ON_TYPE = 1u << COMMAND_TYPE;
 
-enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS };
+enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS, OPT_STEPS };
 
 struct OptionRule {
   OptionId id;
@@ -25,11 +26,12 @@ constexpr OptionRule OPTIONS[] = {
     {OPT_OUTPUT, "--output", 'o', true, ON_SHOW | ON_BUILD | ON_IMPORT | ON_EXPORT},
     {OPT_BUILTINS, "--builtins", 0, false, ON_BUILD | ON_CHECK},
     {OPT_KEEP_GOING, "--keep-going", 0, false, ON_BUILD},
-    {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT},
-    {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT},
+    {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
+    {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
+    {OPT_STEPS, "--steps", 0, false, ON_TYPE},
 };
 
-constexpr const char* COMMAND_NAMES[] = {"show", "build", "check", "import", "export"};
+constexpr const char* COMMAND_NAMES[] = {"show", "build", "check", "import", "export", "type"};
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -88,7 +90,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   ParsedArguments p;
   Arguments& a = p.arguments;
   bool known = false;
-  for (int c = COMMAND_SHOW; c <= COMMAND_EXPORT; ++c)
+  for (int c = COMMAND_SHOW; c <= COMMAND_TYPE; ++c)
     if (same(argv[1], COMMAND_NAMES[c])) {
       a.command = static_cast<Command>(c);
       known = true;
@@ -102,6 +104,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
     const char* arg = argv[i];
     if (options_end || arg[0] != '-' || same(arg, "-")) {
       a.files.push_back(arg);
+      a.file_places.push_back(i);
       continue;
     }
     if (same(arg, "--")) {
@@ -140,6 +143,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
         break;
       case OPT_BUILTINS: a.builtins = true; break;
       case OPT_KEEP_GOING: a.keep_going = true; break;
+      case OPT_STEPS: a.steps = true; break;
       case OPT_ENCODING:
         if (a.encoding) return problem(RKT_USAGE_OPTION_TWICE, shown);
         a.encoding = encoding_named(value);
@@ -157,11 +161,13 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   }
 
   if (a.files.empty()) return problem(RKT_USAGE_NO_FILE, name);
-  if (a.command != COMMAND_CHECK && a.files.size() > 1)
+  if (a.command != COMMAND_CHECK && a.command != COMMAND_TYPE && a.files.size() > 1)
     return problem(RKT_USAGE_TOO_MANY_FILES, name, a.files[1]);
   int standard = 0;
   for (const char* f : a.files)
     if (same(f, "-")) ++standard;
+  // type reads its table and, without words, the words: a word "-" is one.
+  if (a.command == COMMAND_TYPE) standard = same(a.files[0], "-") ? (a.files.size() == 1 ? 2 : 1) : 0;
   if (standard > 1) return problem(RKT_USAGE_STDIN_TWICE, name);
   // A table built from standard input has no name to take its own from.
   if (a.command == COMMAND_BUILD && a.output == nullptr && same(a.files[0], "-"))

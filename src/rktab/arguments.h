@@ -17,14 +17,17 @@
 inline constexpr char RKTAB_NAME[] = "rktab";
 inline constexpr char RKTAB_VERSION[] = "1.0";
 
-enum Command { COMMAND_SHOW, COMMAND_BUILD, COMMAND_CHECK, COMMAND_IMPORT, COMMAND_EXPORT };
+enum Command { COMMAND_SHOW, COMMAND_BUILD, COMMAND_CHECK, COMMAND_IMPORT, COMMAND_EXPORT, COMMAND_TYPE };
 
 struct Arguments {
   Command command = COMMAND_SHOW;
-  std::vector<const char*> files;           // the argument strings themselves
+  std::vector<const char*> files;           // the argument strings themselves; for
+                                            // type the table, then the words
+  std::vector<int> file_places;             // where each of files stands in argv
   const char* output = nullptr;             // -o, --output; null: the command's default
   bool builtins = false;                    // --builtins
   bool keep_going = false;                  // --keep-going
+  bool steps = false;                       // --steps
   std::optional<TextEncoding> encoding;     // --encoding
   ColumnMode columns = COLUMNS_DISPLAY;     // --columns
 };

@@ -21,6 +21,7 @@ int run_command(const Arguments& arguments, Reporter& reporter) {
     case COMMAND_CHECK: return check_command(arguments, reporter);
     case COMMAND_IMPORT: return import_command(arguments, reporter);
     case COMMAND_EXPORT: return export_command(arguments, reporter);
+    case COMMAND_TYPE: return type_command(arguments, reporter);
   }
   return 1;
 }

@@ -3,6 +3,7 @@
 // and standard error in UTF-8 (system_posix.cpp, system_windows.cpp).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "rktab/language.h"
@@ -25,3 +26,9 @@ void use_binary_stdin();
 // False when the write failed.
 bool write_stderr(std::string_view utf8);
 bool write_stdout_text(std::string_view utf8);
+
+// The word at place of main's argv, given there as argument, in UTF-8: as
+// given on POSIX; on Windows, whose argv holds the bytes of the ANSI code
+// page, as the wide command line holds it (as given when the two do not
+// cut the line into the same number of words).
+std::string argument_text(int place, const char* argument);

@@ -59,3 +59,5 @@ bool write_stdout_text(std::string_view utf8) {
   if (isatty(1) != 1) return write_all(1, utf8.data(), utf8.size());
   return write_in_locale(1, utf8);
 }
+
+std::string argument_text(int, const char* argument) { return argument; }

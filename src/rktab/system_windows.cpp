@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -54,3 +55,69 @@ bool write_text(DWORD handle, int fd, std::string_view utf8) {
 bool write_stderr(std::string_view utf8) { return write_text(STD_ERROR_HANDLE, 2, utf8); }
 
 bool write_stdout_text(std::string_view utf8) { return write_text(STD_OUTPUT_HANDLE, 1, utf8); }
+
+namespace {
+
+// The wide command line cut into words as the C library cuts argv: the
+// program's name up to its closing quote or a blank; then words between
+// blanks, where 2n backslashes before a quote give n and the quote opens or
+// closes a quoted part, 2n + 1 give n and a quote, others stand as they
+// are, and inside a quoted part two quotes give one.
+std::vector<std::wstring> wide_words(const wchar_t* p) {
+  std::vector<std::wstring> out;
+  std::wstring word;
+  if (*p == L'"') {
+    for (++p; *p != L'\0' && *p != L'"'; ++p) word += *p;
+    if (*p == L'"') ++p;
+  } else {
+    for (; *p != L'\0' && *p != L' ' && *p != L'\t'; ++p) word += *p;
+  }
+  out.push_back(word);
+  for (;;) {
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (*p == L'\0') return out;
+    word.clear();
+    bool quoted = false;
+    for (; *p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'));) {
+      std::size_t backslashes = 0;
+      while (*p == L'\\') {
+        ++backslashes;
+        ++p;
+      }
+      if (*p == L'"') {
+        word.append(backslashes / 2, L'\\');
+        if (backslashes % 2 == 1) {
+          word += L'"';
+        } else if (quoted && p[1] == L'"') {
+          word += L'"';
+          ++p;
+        } else {
+          quoted = !quoted;
+        }
+        ++p;
+        continue;
+      }
+      word.append(backslashes, L'\\');
+      if (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) word += *p++;
+    }
+    out.push_back(word);
+  }
+}
+
+}  // namespace
+
+std::string argument_text(int place, const char* argument) {
+  // The wide words, in UTF-8, made once.
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> out;
+    for (const std::wstring& w : wide_words(GetCommandLineW())) {
+      int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+      std::string word(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+      if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &word[0], n, nullptr, nullptr);
+      out.push_back(std::move(word));
+    }
+    return out;
+  }();
+  if (static_cast<int>(words.size()) != __argc || place < 0 || place >= __argc) return argument;
+  return words[static_cast<std::size_t>(place)];
+}

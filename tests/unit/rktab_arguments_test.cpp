@@ -49,6 +49,11 @@ TEST(RktabArguments, WhatRuns) {
        ENCODING_SHIFT_JIS},
       // -o takes the next word, whatever it looks like.
       {{"export", "t.bnt", "-o", "--weird"}, COMMAND_EXPORT, "t.bnt", "--weird", false, false, -1},
+      // type: the table, then the words; a word "-" is a word, and the
+      // table may come from standard input when words are given.
+      {{"type", "t.bnt", "ka", "-", "--steps", "--", "-n"}, COMMAND_TYPE, "t.bnt ka - -n", nullptr, false, false, -1},
+      {{"type", "-", "ka"}, COMMAND_TYPE, "- ka", nullptr, false, false, -1},
+      {{"type", "--encoding=sjis", "t.txt"}, COMMAND_TYPE, "t.txt", nullptr, false, false, ENCODING_SHIFT_JIS},
   };
   for (const auto& c : cases) {
     ParsedArguments p = parse(c.words);
@@ -113,6 +118,11 @@ TEST(RktabArguments, MistakesSayWhatIsWrong) {
       {{"build", "a.txt", "b.txt"}, &RKT_USAGE_TOO_MANY_FILES, "build", "b.txt"},
       {{"check", "-", "-"}, &RKT_USAGE_STDIN_TWICE, "check", ""},
       {{"build", "-"}, &RKT_USAGE_BUILD_NEEDS_OUTPUT, "build", ""},
+      {{"type"}, &RKT_USAGE_NO_FILE, "type", ""},
+      {{"type", "-"}, &RKT_USAGE_STDIN_TWICE, "type", ""},
+      {{"type", "t.bnt", "-o", "x"}, &RKT_USAGE_OPTION_NOT_FOR, "type", "-o"},
+      {{"type", "t.bnt", "--steps=1"}, &RKT_USAGE_NO_VALUE_TAKEN, "--steps", ""},
+      {{"show", "--steps", "t.bnt"}, &RKT_USAGE_OPTION_NOT_FOR, "show", "--steps"},
   };
   for (const auto& c : cases) {
     ParsedArguments p = parse(c.words);

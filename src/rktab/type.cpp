@@ -1,0 +1,383 @@
+// type.cpp - type: the kana a table gives for each word, by the table's
+// model (typing.h) for a binary table or a text, by the tab-separated
+// side's (tsv_typing.h) for a tab-separated table. The table is read as the
+// other commands read it (the core's table reader, check_text, the
+// tab-separated reader); the words, from the command line or a line at a
+// time from standard input, are typed as they come and their lines written
+// in blocks, so that memory does not grow with their number.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "format.h"
+#include "platform.h"
+#include "rktab/command_support.h"
+#include "rktab/commands.h"
+#include "rktab/cp932.h"
+#include "rktab/display.h"
+#include "rktab/input_file.h"
+#include "rktab/line_reader.h"
+#include "rktab/system.h"
+#include "rktab/text_check.h"
+#include "rktab/text_encoding.h"
+#include "rktab/tsv_reader.h"
+#include "rktab/tsv_typing.h"
+#include "rktab/typing.h"
+#include "rktab/utf8.h"
+#include "table.h"
+#include "table_reader.h"
+#include "text_form.h"
+#include "undump.h"
+
+namespace {
+
+// Whether the input opens as a binary table does; it is read again from its
+// start either way. failed: it could not be read.
+bool opens_as_table(InputFile& in, bool& failed) {
+  char head[TABLE_MAGIC_SIZE];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    long n = in.read(head + got, sizeof head - got);
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  if (!in.rewind()) failed = true;
+  return got == sizeof head && std::memcmp(head, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
+}
+
+// Whether one of the input's lines is a section header of the text form
+// (blanks before it, a byte-order mark and carriage returns aside), as
+// every text rkconv and rktab write holds: a text then, a tab-separated
+// table otherwise. Read again from its start either way.
+bool holds_section_header(InputFile& in, bool& failed) {
+  bool found = false;
+  {
+    LineReader lines(in, false);
+    lines.skip_bom();
+    std::string line;
+    std::string_view piece;
+    bool line_end = false;
+    bool too_long = false;
+    while (!found && lines.next(piece, line_end)) {
+      if (!too_long) line.append(piece);
+      too_long = line.size() > LINE_LIMIT;
+      if (!line_end) continue;
+      std::size_t start = line.find_first_not_of(" \t");
+      std::string s = start == std::string::npos ? std::string() : line.substr(start);
+      s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+      found = !too_long && (s == SECTION_ATTRIBUTE || s == SECTION_CONVERSION);
+      line.clear();
+      too_long = false;
+    }
+    failed = lines.failed();
+  }
+  if (!in.rewind()) failed = true;
+  return found;
+}
+
+// A binary table's entries, each with its first candidate only, as a
+// Table: an entry with an empty roma-ji string is left out (no key reaches
+// it), and of two with one roma-ji string the first in the file is kept.
+class EntryLoader : public EntryVisitor {
+ public:
+  explicit EntryLoader(Table& table) : table_(table) {}
+  bool entry(const std::uint8_t* record, const RecordFields& fields) override {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    const char* roma = bytes + 1;
+    if (fields.roma_length == 0 || table_.has_entry(roma, fields.roma_length)) return true;
+    block_.clear();
+    if (fields.candidate_count > 0) {
+      const char* c = bytes + fields.roma_length + 5;
+      block_.assign(c + 1, static_cast<unsigned char>(c[0]));
+      // A NUL inside a candidate ends it, as the text form would read it.
+      block_.resize(std::strlen(block_.c_str()));
+      if (!block_.empty()) block_ += '\0';
+    }
+    block_ += '\0';
+    table_.append_entry(roma, fields.roma_length, fields.conv_attr, block_.data(), block_.size());
+    return true;
+  }
+
+ private:
+  Table& table_;
+  std::string block_;
+};
+
+bool read_binary_table(InputFile& in, const std::string& shown, Table& table, Reporter& reporter) {
+  TableReader reader(in.descriptor());
+  TableHeader header;
+  Read got = read_table_header(reader, header);
+  if (got != Read::Ok) {
+    reporter.say(got == Read::Failed ? RKT_ERR_READ : RKT_ERR_TABLE_SHORT, shown.c_str());
+    return false;
+  }
+  EntryLoader loader(table);
+  Section result = walk_conversion_section(reader, header.table_offset, loader);
+  if (result == Section::Corrupt) {
+    reporter.say(RKT_ERR_TABLE_BROKEN, shown.c_str());
+    return false;
+  }
+  if (result == Section::ReadFailed) {
+    reporter.say(RKT_ERR_READ, shown.c_str());
+    return false;
+  }
+  if (result == Section::EndOfFile) {
+    std::uint64_t present = table_bytes_present(reader, header);
+    if (present < header.table_size)
+      reporter.say(RKT_WARN_TABLE_CUT, shown.c_str(), static_cast<unsigned long>(present),
+                   static_cast<unsigned long>(header.table_size));
+  }
+  std::memcpy(table.char_attr_table, header.char_attr_table, sizeof table.char_attr_table);
+  return true;
+}
+
+// Standard input, read as it comes: what is to be written goes out before
+// each read, so that a person (or a program) typing a line at a time gets
+// its answer at once.
+class WordSource final : public ByteSource {
+ public:
+  explicit WordSource(std::function<bool()> flush) : flush_(std::move(flush)) {}
+  long read(char* buffer, std::size_t size) override {
+    if (!flush_()) return -1;
+    return read_some(0, buffer, size);
+  }
+  bool rewind() override { return false; }
+
+ private:
+  std::function<bool()> flush_;
+};
+
+// Shift-JIS as the text of a line of output: each character in UTF-8,
+// U+FFFD for bytes that are no character (a lead byte whose second byte
+// went elsewhere, or a hand-made table's).
+std::string sjis_output(std::string_view sjis) {
+  std::string out;
+  for (std::size_t pos = 0; pos < sjis.size();) {
+    Cp932Char c = cp932_decode_at(sjis, pos);
+    if (c.length == 0) {
+      utf8_append(out, 0xFFFD);
+      ++pos;
+      continue;
+    }
+    utf8_append(out, c.code);
+    pos += static_cast<std::size_t>(c.length);
+  }
+  return out;
+}
+
+class Typist {
+ public:
+  Typist(const Arguments& arguments, const char* table_name, Reporter& reporter)
+      : steps_(arguments.steps), shown_(display_name(table_name)), table_name_(table_name), reporter_(reporter) {}
+
+  void use(const Table& table) { table_.emplace(table); }
+  void use(TsvTyping&& tsv) { tsv_.emplace(std::move(tsv)); }
+
+  // The word's line, and its steps; false for a word that cannot be typed
+  // (said then, and its line left empty).
+  bool type(std::string_view word, long number) {
+    std::size_t fault = utf8_first_fault(word);
+    if (fault < word.size()) {
+      reporter_.say(RKT_TYPE_NOT_UTF8, number);
+      out_ += '\n';
+      return false;
+    }
+    if (tsv_) {
+      TsvTyped typed = tsv_->type(word, steps_);
+      out_ += typed.text + "\n";
+      for (const TsvStep& s : typed.steps) tsv_step(s);
+      for (long line : typed.stopped_lines)
+        if (stopped_.insert(line).second)
+          print_diagnostics({{line, 0, SEVERITY_WARNING, reporter_.format(RKT_TYPE_RULE_STOPPED)}}, table_name_,
+                            reporter_);
+      return true;
+    }
+    SjisLine keys = utf8_line_to_sjis(word);
+    if (!keys.faults.empty()) {
+      std::string character;
+      utf8_append(character, keys.faults[0].code);
+      reporter_.say(RKT_TYPE_NO_SJIS, number, character.c_str(), static_cast<unsigned long>(keys.faults[0].code));
+      out_ += '\n';
+      return false;
+    }
+    TableTyped typed = table_->type(keys.bytes, steps_);
+    out_ += sjis_output(typed.kana) + "\n";
+    for (const TableStep& s : typed.steps) table_step(s);
+    return true;
+  }
+
+  // What is to be written, written; false after saying that it failed.
+  bool flush() {
+    if (out_.empty()) return true;
+    bool written = write_stdout_text(out_);
+    out_.clear();
+    if (!written) reporter_.say(RKT_ERR_STDOUT);
+    return written;
+  }
+  bool full() const { return out_.size() >= (1u << 16); }
+
+ private:
+  void step_line(std::string text, bool at_end) {
+    if (at_end) text = reporter_.format(RKT_STEP_AT_END, text.c_str());
+    out_ += "  " + text + "\n";
+  }
+
+  void table_step(const TableStep& s) {
+    std::string keys = display_sjis(s.keys), output = display_sjis(s.output);
+    std::string c = display_sjis(s.keys.substr(0, 1));
+    std::string d = display_sjis(std::string(1, static_cast<char>(s.next)));
+    switch (s.kind) {
+      case TABLE_STEP_ENTRY: step_line(reporter_.format(RKT_STEP_ENTRY, keys.c_str(), output.c_str()), s.at_end); break;
+      case TABLE_STEP_NO_CANDIDATE: step_line(reporter_.format(RKT_STEP_NO_CANDIDATE, keys.c_str()), s.at_end); break;
+      case TABLE_STEP_DOUBLED:
+        step_line(reporter_.format(RKT_STEP_DOUBLED, keys.c_str(), output.c_str(), c.c_str()), s.at_end);
+        break;
+      case TABLE_STEP_M_BEFORE_B:
+        step_line(reporter_.format(RKT_STEP_M_BEFORE_B, keys.c_str(), output.c_str(), c.c_str(), d.c_str()), s.at_end);
+        break;
+      case TABLE_STEP_N:
+        step_line(reporter_.format(RKT_STEP_N, keys.c_str(), output.c_str(), c.c_str()), s.at_end);
+        break;
+      case TABLE_STEP_AS_TYPED:
+        step_line(reporter_.format(RKT_STEP_AS_TYPED, keys.c_str(), output.c_str()), s.at_end);
+        break;
+    }
+  }
+
+  void tsv_step(const TsvStep& s) {
+    switch (s.kind) {
+      case TSV_STEP_RULE:
+        if (s.pending.empty())
+          step_line(reporter_.format(RKT_STEP_RULE, s.keys.c_str(), s.output.c_str(), s.line), s.at_end);
+        else
+          step_line(reporter_.format(RKT_STEP_RULE_PENDING, s.keys.c_str(), s.output.c_str(), s.pending.c_str(), s.line),
+                    s.at_end);
+        break;
+      case TSV_STEP_AS_TYPED:
+        step_line(reporter_.format(RKT_STEP_AS_TYPED, s.keys.c_str(), s.output.c_str()), s.at_end);
+        break;
+      case TSV_STEP_STOPPED:
+        step_line(reporter_.format(RKT_STEP_STOPPED, s.keys.c_str(), s.output.c_str(), s.line), s.at_end);
+        break;
+    }
+  }
+
+  bool steps_;
+  std::string shown_;
+  const char* table_name_;
+  Reporter& reporter_;
+  std::optional<TableTyping> table_;
+  std::optional<TsvTyping> tsv_;
+  std::set<long> stopped_;  // the rules said to be stopped
+  std::string out_;
+};
+
+// The table of name for typist; false after saying why there is none. status
+// becomes 1 for a text with errors, typed by the table of its other lines.
+bool load_table(const Arguments& arguments, const char* name, Typist& typist, int& status, Reporter& reporter) {
+  const std::string shown = display_name(name);
+  InputFile in;
+  if (!open_input(in, name, reporter)) return false;
+  bool failed = false;
+  bool binary = opens_as_table(in, failed);
+  bool text = !failed && !binary && holds_section_header(in, failed);
+  if (failed) {
+    say_read_failed(reporter, name, in);
+    return false;
+  }
+  if (binary) {
+    Table table;
+    if (!read_binary_table(in, shown, table, reporter)) return false;
+    typist.use(table);
+    return true;
+  }
+  if (text) {
+    CheckOptions options;
+    options.encoding = arguments.encoding;
+    options.columns = arguments.columns;
+    options.language = reporter.language();
+    TextCheck check;
+    {
+      DiagnosticPrinter printer(name, reporter);
+      check = check_text(in, options, printer);
+    }
+    if (check.read_failed) {
+      say_read_failed(reporter, name, in);
+      return false;
+    }
+    if (check.unreadable || check.memory_failed) {
+      reporter.say(RKT_TYPE_NO_TABLE, shown.c_str());
+      return false;
+    }
+    if (check.errors > 0) {
+      reporter.say(RKT_TYPE_KEPT_GOING, shown.c_str());
+      status = 1;
+    }
+    typist.use(check.table);
+    return true;
+  }
+  TsvTyping tsv;
+  TsvReader reader(in);
+  TsvLineKind kind;
+  TsvRule rule;
+  while (reader.next(kind, rule))
+    if (kind == TSV_LINE_RULE) tsv.add(rule);
+  if (reader.failed()) {
+    say_read_failed(reporter, name, in);
+    return false;
+  }
+  typist.use(std::move(tsv));
+  return true;
+}
+
+}  // namespace
+
+int type_command(const Arguments& arguments, Reporter& reporter) {
+  const char* name = arguments.files[0];
+  Typist typist(arguments, name, reporter);
+  int status = 0;
+  if (!load_table(arguments, name, typist, status, reporter)) return 1;
+
+  long number = 0;
+  if (arguments.files.size() > 1) {
+    for (std::size_t i = 1; i < arguments.files.size(); ++i) {
+      int place = i < arguments.file_places.size() ? arguments.file_places[i] : -1;
+      if (!typist.type(argument_text(place, arguments.files[i]), ++number)) status = 1;
+      if (typist.full() && !typist.flush()) return 1;
+    }
+    return typist.flush() ? status : 1;
+  }
+
+  bool output_failed = false;
+  auto flush = [&] {
+    if (!typist.flush()) output_failed = true;
+    return !output_failed;
+  };
+  WordSource source(flush);
+  LineReader lines(source, false);
+  lines.skip_bom();
+  std::string word;
+  std::string_view piece;
+  bool line_end = false;
+  while (lines.next(piece, line_end)) {
+    word.append(piece);
+    if (!line_end) continue;
+    if (!word.empty() && word.back() == '\r') word.pop_back();
+    if (!typist.type(word, ++number)) status = 1;
+    word.clear();
+    if (typist.full() && !flush()) break;
+  }
+  if (output_failed) return 1;
+  if (lines.failed()) {
+    typist.flush();
+    reporter.say(RKT_ERR_READ, display_name("-").c_str());
+    return 1;
+  }
+  return typist.flush() ? status : 1;
+}
