@@ -28,6 +28,7 @@
 #include "rktab/typing.h"
 #include "rktab/utf8.h"
 #include "table.h"
+#include "text_table.h"
 #include "table_reader.h"
 #include "text_form.h"
 #include "undump.h"
