@@ -27,13 +27,13 @@ namespace attribute_line_detail {
 
 // skip_blanks, but a ';' that opens a comment is where it stops: on the way
 // to a success the end of the comment is not needed, so it is not looked
-// for. A fault found there is at the comment's end, as skip_blanks has it.
+// for. A fault found there is at the ';', where the reader saw the comment
+// begin.
 inline const char* skip_to_item(const char* p) {
   while (is_blank(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 inline bool ends_here(const char* p) { return *p == '\0' || *p == ';'; }
-inline const char* end_of(const char* p) { return *p == ';' ? p + std::strlen(p) : p; }
 
 }  // namespace attribute_line_detail
 
@@ -48,7 +48,7 @@ inline int parse_attribute_line(Table& table, const char* line, LineParts* parts
   // Before the rest of the line is looked at.
   if (table.char_attr_table[c] != 0) return line_fault(ERR_REDEFINED, line, parts);
   p = skip_to_item(p);
-  if (*p != '=') return line_fault(ERR_NO_EQUALS, end_of(p), parts);
+  if (*p != '=') return line_fault(ERR_NO_EQUALS, p, parts);
   if (parts != nullptr) parts->equals = p;
   p = skip_to_item(p + 1);
   std::uint8_t value = 0;

@@ -41,19 +41,27 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
   std::uint8_t conv_attr = 0;
   int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
+  // Where the blanks before the "=" (or the "/") begin: a comment there is
+  // where a missing "=" was due.
+  const char* blanks = p;
   p = skip_blanks(p);
   // Only blanks can stand between the roma string and a "/" here: glued to
   // the roma string, the "/" is part of it.
   if (*p == '/') {
+    blanks = p + 1;
     p = skip_blanks(p + 1);
     const char* letters = p;
     int err = read_conv_attr(p, conv_attr);
     if (parts != nullptr && p != letters)
       parts->letters = {letters, p, static_cast<std::size_t>(p - letters)};
     if (err < 0) return line_fault(err, p, parts);
+    if (p != letters) blanks = p;
   }
   p = skip_blanks(p);
-  if (*p != '=') return line_fault(ERR_NO_EQUALS, p, parts);
+  if (*p != '=') {
+    const char* comment = parts != nullptr ? comment_after_blanks(blanks) : nullptr;
+    return line_fault(ERR_NO_EQUALS, comment != nullptr ? comment : p, parts);
+  }
   if (parts != nullptr) parts->equals = p;
   ++p;
 

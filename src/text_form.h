@@ -46,6 +46,14 @@ inline const char* skip_blanks(const char* p) {
   return p;
 }
 
+// The ';' of the comment that skip_blanks(p) passes to reach the line's end,
+// or null when it passes none. For a fault found at the end of a line: the
+// reader saw the comment begin there.
+inline const char* comment_after_blanks(const char* p) {
+  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  return *p == ';' ? p : nullptr;
+}
+
 // Where the next candidate of a conversion line begins, from p after the "="
 // or after a candidate: past blanks and comments as skip_blanks, and past a
 // vertical tab or form feed, which separates candidates like a blank. The

@@ -33,6 +33,7 @@ bool check_file(const Arguments& arguments, const char* name, InputFile& input, 
   options.encoding = arguments.encoding;
   options.columns = arguments.columns;
   options.language = reporter.language();
+  options.note_standard_attributes = arguments.command == COMMAND_CHECK;
   {
     DiagnosticPrinter printer(name, reporter);
     check = check_text(input, options, printer);
@@ -42,6 +43,15 @@ bool check_file(const Arguments& arguments, const char* name, InputFile& input, 
     return false;
   }
   return true;
+}
+
+// "2 errors, 1 warning", a figure of 0 left out.
+std::string count_of_findings(long errors, long warnings, const Reporter& reporter) {
+  std::string e = reporter.format(errors == 1 ? RKT_COUNT_ERROR : RKT_COUNT_ERRORS, errors);
+  std::string w = reporter.format(warnings == 1 ? RKT_COUNT_WARNING : RKT_COUNT_WARNINGS, warnings);
+  if (warnings == 0) return e;
+  if (errors == 0) return w;
+  return reporter.format(RKT_LIST_SEPARATOR, e.c_str(), w.c_str());
 }
 
 }  // namespace
@@ -79,10 +89,16 @@ int build_command(const Arguments& arguments, Reporter& reporter) {
 
 int check_command(const Arguments& arguments, Reporter& reporter) {
   int status = 0;
+  long errors = 0, warnings = 0;
   for (const char* name : arguments.files) {
     InputFile input;
     TextCheck check;
     if (!check_file(arguments, name, input, check, reporter) || check.errors > 0) status = 1;
+    errors += check.errors;
+    warnings += check.warnings;
   }
+  // The count of every text's errors and warnings, the summed-up ones too;
+  // notes are not counted.
+  if (errors > 0 || warnings > 0) reporter.say(RKT_CHECK_COUNT, count_of_findings(errors, warnings, reporter).c_str());
   return status;
 }

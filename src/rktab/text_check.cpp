@@ -20,6 +20,7 @@
 #include "line_parts.h"
 #include "rktab/cp932.h"
 #include "rktab/display.h"
+#include "rktab/fault_cause.h"
 #include "rktab/line_reader.h"
 #include "rktab/reporter.h"
 #include "rktab/text_lines.h"
@@ -59,6 +60,8 @@ struct CheckState {
   std::unordered_map<std::string, Place> first_roma;
   std::unordered_set<std::string> builtin_roma;
   bool memory_reported = false;
+  // A section header came: the lines after it are what they look like.
+  bool header_seen = false;
 
   CheckState(Language language, Table& table_, DiagnosticSink& sink_)
       : words(language), table(table_), sink(sink_) {}
@@ -233,6 +236,15 @@ std::string roma_of(const LineParts& parts) {
   return roma;
 }
 
+// One character, "=" and attribute letters, at least one: what an attribute
+// line holds. Before any section header such a line is a conversion line.
+bool reads_like_attribute_line(const char* item) {
+  Table alone;
+  std::memset(alone.char_attr_table, 0, sizeof alone.char_attr_table);
+  LineParts parts;
+  return parse_attribute_line(alone, item, &parts) == 0 && parts.letters.length > 0;
+}
+
 class CheckSink : public LineSink {
  public:
   explicit CheckSink(CheckState& st) : st_(st) {}
@@ -260,9 +272,12 @@ class CheckSink : public LineSink {
         else
           redefined_roma(n, col, parts);
         break;
-      case ERR_NO_EQUALS:
-        st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_NO_EQUALS));
+      case ERR_NO_EQUALS: {
+        FaultCause cause = no_equals_cause(f, w);
+        st_.add(n, st_.column(static_cast<std::size_t>(cause.at - f.line)), SEVERITY_ERROR,
+                std::move(cause.message));
         break;
+      }
       case ERR_BAD_ATTRIBUTE:
         st_.add(n, col, SEVERITY_ERROR,
                 w.format(kind == LINE_ATTRIBUTE ? RKT_LINE_BAD_CHAR_ATTRIBUTE : RKT_LINE_BAD_CONV_ATTRIBUTE,
@@ -308,6 +323,8 @@ class CheckSink : public LineSink {
       return;
     }
     const ConvEntry& entry = st_.table.entries().back();
+    if (!st_.header_seen && reads_like_attribute_line(parts.item))
+      st_.add(n, col, SEVERITY_WARNING, st_.words.format(RKT_WARN_ATTRIBUTE_LIKE));
     st_.first_roma.emplace(entry.roma, Place{n, col});
     check_roma_backslashes(st_, n, line, parts.item);
     check_candidates(st_, n, line, parts, entry);
@@ -361,6 +378,8 @@ TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, cons
     lines.finish();
     ++st.number;
     st.line = &lines.line();
+    const char* item = nullptr;
+    const LineKind kind = st.line->length > LINE_LIMIT ? LINE_TOO_LONG : builder.kind_of(st.line->bytes.c_str(), item);
     if (check_missing(st, builder))
       builder.line("");
     else if (st.line->length > LINE_LIMIT)
@@ -368,6 +387,7 @@ TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, cons
     else
       builder.line(st.line->bytes.c_str());
     st.hand_on();
+    if (kind == LINE_ATTRIBUTE_HEADER || kind == LINE_CONVERSION_HEADER) st.header_seen = true;
   }
   TextResult result = builder.finish();
   result.read_failed = reader.failed();
@@ -418,6 +438,9 @@ TextCheck check_text(ByteSource& source, const CheckOptions& options, Diagnostic
       break;
     }
   }
+  // What the text form decides when the text says nothing, said once.
+  if (options.note_standard_attributes && !out.read_failed && !out.unreadable && !out.table.attributes_cleared)
+    sink.diagnostic({0, 0, SEVERITY_NOTE, words.format(RKT_NOTE_STANDARD_ATTRIBUTES)});
   return out;
 }
 

@@ -29,6 +29,10 @@ struct CheckOptions {
   std::optional<TextEncoding> encoding;  // --encoding; none: detected
   Language language = LANGUAGE_EN;
   ColumnMode columns = COLUMNS_DISPLAY;  // --columns
+  // A note, last, when the text has no [Attribute] section and so gets the
+  // standard attributes (check says it; the commands that make something of
+  // the text do not repeat it).
+  bool note_standard_attributes = false;
 };
 
 struct TextCheck {

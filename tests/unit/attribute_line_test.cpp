@@ -121,7 +121,8 @@ TEST(AttributeLine, ReportsWhereEachPartLies) {
       {"\\; = M", 0, 2, 3, 5, 6, 1, -1, 0},
       {"a =", 0, 1, 2, -1, -1, 0, -1, 0},
       {"a = B q", 0, 1, 2, 4, 5, 1, 6, ERR_BAD_ATTRIBUTE},
-      {"a ; = B", 0, 1, -1, -1, -1, 0, 7, ERR_NO_EQUALS},  // at the comment's end
+      {"a ; = B", 0, 1, -1, -1, -1, 0, 2, ERR_NO_EQUALS},  // at the comment's ';'
+      {"ab = B", 0, 1, -1, -1, -1, 0, 1, ERR_NO_EQUALS},   // a second byte where "=" is due
       {"\\", -1, -1, -1, -1, -1, 0, 1, ERR_NO_EQUALS},      // a lone backslash names nothing
       {"x = N", 0, 1, -1, -1, -1, 0, 0, ERR_REDEFINED},    // x is defined first
   };

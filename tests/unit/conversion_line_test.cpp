@@ -288,7 +288,10 @@ TEST(ConversionLine, ReportsWhereEachPartLies) {
       {"", "a = \x83\x5c y", {0, 1, 1, -1, -1, 2, {{4, 6}, {7, 8}}, -1, 0}},  // ソ's 5c is its second byte
       // Faults: where each lies, and what was found before it.
       {"", "ka=x", {0, 4, 4, -1, -1, -1, {}, 4, ERR_NO_EQUALS}},
-      {"", "ka ; = x", {0, 2, 2, -1, -1, -1, {}, 8, ERR_NO_EQUALS}},  // the comment's end
+      {"", "ka ; = x", {0, 2, 2, -1, -1, -1, {}, 3, ERR_NO_EQUALS}},  // the comment's ';'
+      {"", "ka / ;= x", {0, 2, 2, -1, -1, -1, {}, 5, ERR_NO_EQUALS}},
+      {"", "ka /K\t; = x", {0, 2, 2, 4, 5, -1, {}, 6, ERR_NO_EQUALS}},
+      {"", "ka /K x", {0, 2, 2, 4, 5, -1, {}, 6, ERR_NO_EQUALS}},  // what stands where "=" is due
       {"", "ka /KX = x", {0, 2, 2, 4, 5, -1, {}, 5, ERR_BAD_ATTRIBUTE}},
       {"ka = x", "ka = y", {0, 2, 2, -1, -1, -1, {}, 0, ERR_REDEFINED}},
       {"k\\a = x", "k\\a = y", {0, 3, 2, -1, -1, -1, {}, 0, ERR_REDEFINED}},
