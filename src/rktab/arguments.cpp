@@ -12,7 +12,7 @@ constexpr unsigned ON_IMPORT = 1u << COMMAND_IMPORT;
 constexpr unsigned ON_EXPORT = 1u << COMMAND_EXPORT;
 constexpr unsigned ON_TYPE = 1u << COMMAND_TYPE;
 
-enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS, OPT_STEPS };
+enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS, OPT_STEPS, OPT_VERBOSE };
 
 struct OptionRule {
   OptionId id;
@@ -27,8 +27,9 @@ constexpr OptionRule OPTIONS[] = {
     {OPT_BUILTINS, "--builtins", 0, false, ON_BUILD | ON_CHECK},
     {OPT_KEEP_GOING, "--keep-going", 0, false, ON_BUILD},
     {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
-    {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
+    {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_IMPORT | ON_EXPORT | ON_TYPE},
     {OPT_STEPS, "--steps", 0, false, ON_TYPE},
+    {OPT_VERBOSE, "--verbose", 0, false, ON_BUILD | ON_CHECK | ON_IMPORT | ON_EXPORT | ON_TYPE},
 };
 
 constexpr const char* COMMAND_NAMES[] = {"show", "build", "check", "import", "export", "type"};
@@ -144,6 +145,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
       case OPT_BUILTINS: a.builtins = true; break;
       case OPT_KEEP_GOING: a.keep_going = true; break;
       case OPT_STEPS: a.steps = true; break;
+      case OPT_VERBOSE: a.verbose = true; break;
       case OPT_ENCODING:
         if (a.encoding) return problem(RKT_USAGE_OPTION_TWICE, shown);
         a.encoding = encoding_named(value);

@@ -35,7 +35,7 @@ bool check_file(const Arguments& arguments, const char* name, InputFile& input, 
   options.language = reporter.language();
   options.note_standard_attributes = arguments.command == COMMAND_CHECK;
   {
-    DiagnosticPrinter printer(name, reporter);
+    DiagnosticPrinter printer(name, reporter, arguments.verbose);
     check = check_text(input, options, printer);
   }
   if (check.read_failed) {

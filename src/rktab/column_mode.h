@@ -5,4 +5,9 @@
 // byte-order mark) for editors that count those.
 #pragma once
 
+#include <cstddef>
+
 enum ColumnMode { COLUMNS_DISPLAY, COLUMNS_CHARS, COLUMNS_BYTES };
+
+// A tab moves a display column to the next column of the form 8k+1.
+inline constexpr std::size_t TAB_STOP = 8;

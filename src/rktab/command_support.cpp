@@ -1,6 +1,7 @@
 // command_support.cpp - the messages around the files of a command.
 #include "rktab/command_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -91,14 +92,14 @@ void print_diagnostics(const std::vector<Diagnostic>& diagnostics, const char* f
   for (const Diagnostic& d : diagnostics) printer.diagnostic(d);
 }
 
-DiagnosticPrinter::DiagnosticPrinter(const char* file, Reporter& reporter)
-    : shown_(display_name(file)), reporter_(reporter) {}
+DiagnosticPrinter::DiagnosticPrinter(const char* file, Reporter& reporter, bool verbose)
+    : shown_(display_name(file)), reporter_(reporter), verbose_(verbose) {}
 
 // What memory allowed to be formatted still goes out on the way of an
 // exception.
 DiagnosticPrinter::~DiagnosticPrinter() {
   try {
-    flush();
+    finish();
   } catch (...) {
     // A test's capture that cannot grow: the message that memory ran out
     // comes next anyway.
@@ -106,8 +107,44 @@ DiagnosticPrinter::~DiagnosticPrinter() {
 }
 
 void DiagnosticPrinter::diagnostic(const Diagnostic& d) {
+  // What is said of the whole file comes after all its lines: their sums
+  // first.
+  if (d.line == 0) sum_up();
+  if (d.severity == SEVERITY_WARNING && d.kind != nullptr && !verbose_) {
+    auto at = std::find_if(tallies_.begin(), tallies_.end(),
+                           [&d](const std::pair<const RktabText*, Tally>& t) { return t.first == d.kind; });
+    if (at == tallies_.end()) at = tallies_.insert(tallies_.end(), {d.kind, Tally()});
+    Tally& t = at->second;
+    if (t.shown == 0) t.first_line = d.line;
+    if (t.shown >= WARNINGS_SHOWN) {
+      if (t.held == 0) t.first_held = d.line;
+      ++t.held;
+      return;
+    }
+    ++t.shown;
+  }
+  print(d);
+}
+
+void DiagnosticPrinter::print(const Diagnostic& d) {
   pending_ += format_diagnostic(shown_, d, reporter_.language());
   if (pending_.size() >= (1u << 16)) flush();
+}
+
+void DiagnosticPrinter::finish() {
+  sum_up();
+  flush();
+}
+
+void DiagnosticPrinter::sum_up() {
+  for (auto& [kind, t] : tallies_) {
+    if (t.held == 0) continue;
+    // A note, which no count of warnings counts again.
+    print({t.first_held, 0, SEVERITY_NOTE,
+           t.held == 1 ? reporter_.format(RKT_NOTE_ONE_MORE_WARNING, t.first_line)
+                       : reporter_.format(RKT_NOTE_MORE_WARNINGS, t.held, t.first_line)});
+    t.held = 0;
+  }
 }
 
 void DiagnosticPrinter::flush() {

@@ -38,20 +38,41 @@ std::string comment_block(const char* command, const char* file);
 void print_diagnostics(const std::vector<Diagnostic>& diagnostics, const char* file, Reporter& reporter);
 
 // The same as they come, in blocks: a text of a million faulty lines goes
-// out in pieces, never held whole. What is left goes out with flush() or
-// when the printer ends.
+// out in pieces, never held whole. Of the warnings of one kind only the
+// first WARNINGS_SHOWN go out (all of them when verbose); the rest are
+// counted and summed up in one note for each kind, with their count and
+// the line of the first of them, by finish(). Memory stays flat: a count
+// for each kind, nothing of the warnings. What is left goes out with
+// finish() or when the printer ends.
 class DiagnosticPrinter : public DiagnosticSink {
  public:
-  DiagnosticPrinter(const char* file, Reporter& reporter);
+  static constexpr long WARNINGS_SHOWN = 5;
+
+  DiagnosticPrinter(const char* file, Reporter& reporter, bool verbose = false);
   ~DiagnosticPrinter() override;
   DiagnosticPrinter(const DiagnosticPrinter&) = delete;
   DiagnosticPrinter& operator=(const DiagnosticPrinter&) = delete;
 
   void diagnostic(const Diagnostic& d) override;
-  void flush();
+  // The sums, then everything out.
+  void finish();
 
  private:
+  void print(const Diagnostic& d);
+  // The notes of the warnings held so far.
+  void sum_up();
+  void flush();
+
+  struct Tally {
+    long shown = 0;
+    long first_line = 0;   // of the first of the kind
+    long held = 0;         // not shown
+    long first_held = 0;   // the line of the first not shown
+  };
   std::string shown_;
   Reporter& reporter_;
+  bool verbose_;
   std::string pending_;
+  // By kind, in the order the kinds came.
+  std::vector<std::pair<const RktabText*, Tally>> tallies_;
 };

@@ -13,9 +13,12 @@ enum Severity { SEVERITY_ERROR, SEVERITY_WARNING, SEVERITY_NOTE };
 
 struct Diagnostic {
   long line;           // from 1; 0: the file as a whole
-  std::size_t column;  // in characters of the line as written, from 1; 0: the whole line
+  std::size_t column;  // as the ColumnMode counts, from 1; 0: the whole line
   Severity severity;
   std::string message;  // in the language of the run, without a line end
+  // A warning's kind: the catalogue's text it was made from; null for the
+  // others. Warnings of one kind past the first few are summed up.
+  const RktabText* kind = nullptr;
 };
 
 // "FILE:LINE:COLUMN: error: MESSAGE\n", the severity word in the language

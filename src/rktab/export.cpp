@@ -41,7 +41,7 @@ bool text_entries(const Arguments& arguments, const char* name, InputFile& in, T
   options.language = reporter.language();
   TextCheck check;
   {
-    DiagnosticPrinter printer(name, reporter);
+    DiagnosticPrinter printer(name, reporter, arguments.verbose);
     check = check_text(in, options, printer);
   }
   if (check.read_failed) {

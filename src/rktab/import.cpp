@@ -38,10 +38,10 @@ int import_command(const Arguments& arguments, Reporter& reporter) {
   if (!open_input(in, name, reporter)) return 1;
   TsvText im;
   {
-    DiagnosticPrinter printer(name, reporter);
-    im = tsv_to_text(in, name, reporter.language(), printer);
+    DiagnosticPrinter printer(name, reporter, arguments.verbose);
+    im = tsv_to_text(in, name, reporter.language(), printer, arguments.columns);
     if (im.read_failed) {
-      printer.flush();
+      printer.finish();
       reporter.say(RKT_ERR_READ, shown.c_str());
       return 1;
     }

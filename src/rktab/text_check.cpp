@@ -72,6 +72,11 @@ struct CheckState {
   void add(long at, std::size_t column, Severity severity, std::string message) {
     findings.push_back({at, column, severity, std::move(message)});
   }
+  // A warning of the kind of its text.
+  template <class... Args>
+  void warn(long at, std::size_t column, const RktabText& text, Args... args) {
+    findings.push_back({at, column, SEVERITY_WARNING, words.format(text, args...), &text});
+  }
   // The findings of the line being read (a note about an earlier line
   // among them, right after its error).
   void hand_on() {
@@ -147,9 +152,9 @@ bool check_missing(CheckState& st, TextTableBuilder& builder) {
   // come in the order of their columns.
   const std::size_t nul = line.length > LINE_LIMIT ? 0 : line.nul_column;
   const std::size_t cr = line.lone_cr_column;
-  if (nul != 0 && (cr == 0 || nul < cr)) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
-  if (cr != 0) st.add(number, cr, SEVERITY_WARNING, st.words.format(RKT_WARN_LONE_CR));
-  if (nul != 0 && cr != 0 && cr < nul) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
+  if (nul != 0 && (cr == 0 || nul < cr)) st.warn(number, nul, RKT_WARN_NUL);
+  if (cr != 0) st.warn(number, cr, RKT_WARN_LONE_CR);
+  if (nul != 0 && cr != 0 && cr < nul) st.warn(number, nul, RKT_WARN_NUL);
   if (line.length > LINE_LIMIT || line.missing.empty()) return false;
   const char* item = nullptr;
   LineKind kind = builder.kind_of(line.bytes.c_str(), item);
@@ -175,8 +180,8 @@ void check_roma_backslashes(CheckState& st, long number, const char* line, const
     } else if (is_lead_byte(byte_at(p)) && p[1] == '\\') {
       if (p[2] != '\\' && p[2] != '\0') {
         std::string c = char_at(p);
-        st.add(number, st.column(static_cast<std::size_t>(p - line)), SEVERITY_WARNING,
-               st.words.format(RKT_WARN_ROMA_BACKSLASH, c.c_str(), c.c_str()));
+        st.warn(number, st.column(static_cast<std::size_t>(p - line)), RKT_WARN_ROMA_BACKSLASH, c.c_str(),
+                c.c_str());
       }
       p += p[2] != '\0' ? 3 : 2;
     } else if (is_lead_byte(byte_at(p)) && p[1] != '\0') {
@@ -218,12 +223,10 @@ void check_candidates(CheckState& st, long number, const char* line, const LineP
       std::string_view rest(line + begin);
       std::size_t pos = 0;
       while (pos < rest.size() && rest.compare(pos, 2, "\x81\x40") != 0) pos += cp932_span(rest, pos);
-      st.add(number, st.column(begin + pos), SEVERITY_WARNING,
-             st.words.format(RKT_WARN_WIDE_SPACE, display_sjis(c).c_str()));
+      st.warn(number, st.column(begin + pos), RKT_WARN_WIDE_SPACE, display_sjis(c).c_str());
     }
     if (!seen.insert(c).second)
-      st.add(number, st.column(begin), SEVERITY_WARNING,
-             st.words.format(RKT_WARN_SAME_CANDIDATE, display_sjis(c).c_str()));
+      st.warn(number, st.column(begin), RKT_WARN_SAME_CANDIDATE, display_sjis(c).c_str());
   }
 }
 
@@ -324,7 +327,7 @@ class CheckSink : public LineSink {
     }
     const ConvEntry& entry = st_.table.entries().back();
     if (!st_.header_seen && reads_like_attribute_line(parts.item))
-      st_.add(n, col, SEVERITY_WARNING, st_.words.format(RKT_WARN_ATTRIBUTE_LIKE));
+      st_.warn(n, col, RKT_WARN_ATTRIBUTE_LIKE);
     st_.first_roma.emplace(entry.roma, Place{n, col});
     check_roma_backslashes(st_, n, line, parts.item);
     check_candidates(st_, n, line, parts, entry);
@@ -411,7 +414,11 @@ TextCheck check_text(ByteSource& source, const CheckOptions& options, Diagnostic
   if (encoding.encoding == ENCODING_UTF8 && encoding.bad_line != 0) {
     out.unreadable = true;
     out.errors = 1;
-    sink.diagnostic({encoding.bad_line, encoding.bad_column, SEVERITY_ERROR,
+    // Its column as the lines are counted, found by reading up to it once
+    // more.
+    const std::size_t column = column_of_byte(source, encoding.bom_length > 0, encoding.bad_line,
+                                              encoding.bad_offset, encoding.encoding, options.columns);
+    sink.diagnostic({encoding.bad_line, column, SEVERITY_ERROR,
                      words.format(options.encoding.has_value() ? RKT_TEXT_NOT_UTF8 : RKT_TEXT_MIXED,
                                   encoding.bad_lines)});
     return out;

@@ -32,7 +32,7 @@ struct DetectedEncoding {
   // Shift-JIS would turn its other lines into garbage.
   long bad_line;
   std::size_t bad_offset;  // the first faulty byte, from the line's start
-  std::size_t bad_column;  // its column, in characters, from 1
+  std::size_t bad_column;  // its column, in characters, from 1 (a carriage return one too)
   long bad_lines;          // how many lines are not valid UTF-8
 };
 

@@ -2,6 +2,7 @@
 // come, with a fast way for runs of plain ASCII.
 #include "rktab/text_lines.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,8 +24,6 @@ bool any_special(const char* p, bool nul, bool tab) {
   return (w & highs) != 0 || has_zero(w ^ (ones * '\r')) || (nul && has_zero(w)) ||
          (tab && has_zero(w ^ (ones * '\t')));
 }
-
-constexpr std::size_t TAB_STOP = 8;
 
 }  // namespace
 
@@ -187,6 +186,31 @@ void LineBuilder::finish() {
   done_ = true;
 }
 
+std::size_t column_of_byte(ByteSource& source, bool bom, long line, std::size_t offset, TextEncoding encoding,
+                           ColumnMode columns) {
+  LineReader reader(source, true);
+  if (bom) reader.skip_bom();
+  LineBuilder builder(encoding, columns);
+  long number = 1;
+  std::size_t taken = 0;
+  std::string_view piece;
+  bool line_end = false;
+  while (reader.next(piece, line_end)) {
+    if (number == line) {
+      const std::size_t take = std::min(piece.size(), offset - taken);
+      builder.feed(piece.substr(0, take));
+      taken += take;
+      if (taken == offset || line_end) {
+        if (taken < offset) return 0;
+        builder.finish();
+        return builder.line().end_column;
+      }
+    }
+    if (line_end) ++number;
+  }
+  return 0;
+}
+
 TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced, ColumnMode columns) {
   TextLines out;
   MemorySource source(text);
@@ -197,7 +221,8 @@ TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> for
   out.bom = d.bom_length > 0;
   if (d.encoding == ENCODING_UTF8 && d.bad_line != 0) {
     out.bad_line = d.bad_line;
-    out.bad_column = d.bad_column;
+    source.rewind();
+    out.bad_column = column_of_byte(source, out.bom, d.bad_line, d.bad_offset, d.encoding, columns);
     out.bad_lines = d.bad_lines;
     return out;
   }

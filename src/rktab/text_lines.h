@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_source.h"
 #include "rktab/column_mode.h"
 #include "rktab/text_encoding.h"
 #include "text_table.h"
@@ -85,6 +86,15 @@ class LineBuilder {
   std::size_t column_ = 1;        // of the next character
   std::size_t pending_cr_ = 0;    // the column of a carriage return not yet known to end no line
 };
+
+// The column (as columns counts it, as LineBuilder does) of byte offset of
+// line number line (from 1) of the text from where source stands, read as
+// the text form's reader cuts it (a Ctrl-Z ends it), after a UTF-8
+// byte-order mark when bom. The bytes before offset must be whole
+// characters. Only that far is read, a piece at a time. 0 when a read
+// failed or the text has no such byte.
+std::size_t column_of_byte(ByteSource& source, bool bom, long line, std::size_t offset, TextEncoding encoding,
+                           ColumnMode columns);
 
 struct TextLines {
   TextEncoding encoding = ENCODING_SHIFT_JIS;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "format.h"
+#include "rktab/char_width.h"
 #include "rktab/cp932.h"
 #include "rktab/utf8.h"
 
@@ -47,7 +48,7 @@ std::size_t sjis_length(std::string_view s) {
 
 // Whether r, which has the last word on its input, cannot be carried at
 // all, with the reason (the first in the order of TsvSkipReason) in w.
-bool left_out(const TsvRule& r, TsvWarning& w) {
+bool left_out(const TsvRule& r, TsvWarning& w, ColumnMode columns) {
   w = {r.line, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}};
   if (r.input.empty()) return true;
   std::size_t at = std::string::npos;
@@ -73,7 +74,7 @@ bool left_out(const TsvRule& r, TsvWarning& w) {
       }
   }
   if (at != std::string::npos) {
-    w.column = utf8_char_count(r.text, at) + 1;
+    w.column = utf8_column(r.text, at, columns);
     return true;
   }
   constexpr auto limit = static_cast<std::size_t>(STRING_LENGTH_LIMIT);
@@ -99,7 +100,7 @@ bool is_t_rule(const TsvRule& r) {
 
 }  // namespace
 
-TsvImport import_tsv(ByteSource& source, bool& read_failed) {
+TsvImport import_tsv(ByteSource& source, bool& read_failed, ColumnMode columns) {
   TsvImport out;
   // input -> the rule that wins: the last one with that input.
   std::map<std::string, TsvRule> last;
@@ -141,7 +142,7 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed) {
   std::vector<bool> live(rules.size(), false);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     TsvWarning w;
-    if (left_out(*rules[i], w))
+    if (left_out(*rules[i], w, columns))
       out.winner_warnings[w.line] = std::move(w);
     else
       live[i] = true;
@@ -279,10 +280,10 @@ bool each_tsv_warning(ByteSource& source, const TsvImport& import,
   return !reader.failed();
 }
 
-TsvImport import_tsv(std::string_view text) {
+TsvImport import_tsv(std::string_view text, ColumnMode columns) {
   MemorySource source(text);
   bool read_failed = false;
-  TsvImport out = import_tsv(source, read_failed);
+  TsvImport out = import_tsv(source, read_failed, columns);
   source.rewind();
   each_tsv_warning(source, out, [&out](const TsvWarning& w) { out.warnings.push_back(w); });
   return out;

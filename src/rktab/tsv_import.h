@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "rktab/column_mode.h"
 #include "rktab/tsv_attributes.h"
 #include "rktab/tsv_reader.h"
 
@@ -43,7 +44,7 @@ enum TsvSkipReason {
 struct TsvWarning {
   long line;
   TsvSkipReason reason;
-  std::size_t column;  // from 1, in characters; 0 when the whole rule is meant
+  std::size_t column;  // from 1, as the import's ColumnMode counts; 0 when the whole rule is meant
   char32_t code;       // the character, for CONTROL and NOT_SHIFT_JIS
   long other_line;     // OVERRIDDEN: the rule that wins
   std::string pending; // PENDING: the rule's PENDING field as written
@@ -74,13 +75,14 @@ struct TsvImport {
 // word on each input is kept, so that memory grows with the rules the table
 // holds, not with its bytes. read_failed: a read failed (the import is then
 // of part of it).
-TsvImport import_tsv(ByteSource& source, bool& read_failed);
+// columns: how the warnings' columns are counted.
+TsvImport import_tsv(ByteSource& source, bool& read_failed, ColumnMode columns = COLUMNS_DISPLAY);
 // The source read once more from its first byte: every warning of the
 // import, in line order. False when a read failed.
 bool each_tsv_warning(ByteSource& source, const TsvImport& import,
                       const std::function<void(const TsvWarning&)>& take);
 // Both for a table in memory, the warnings kept in warnings.
-TsvImport import_tsv(std::string_view text);
+TsvImport import_tsv(std::string_view text, ColumnMode columns = COLUMNS_DISPLAY);
 
 // How many warnings give reason.
 long count_warnings(const TsvImport& import, TsvSkipReason reason);

@@ -55,30 +55,45 @@ std::string code_name(char32_t code) {
   return s;
 }
 
-std::string warning_text(const TsvWarning& w, const Reporter& r) {
-  auto code = static_cast<unsigned long>(w.code);
-  switch (w.reason) {
-    case TSV_SKIP_EMPTY_INPUT: return r.format(RKT_TSV_EMPTY_INPUT);
-    case TSV_SKIP_OVERRIDDEN: return r.format(RKT_TSV_OVERRIDDEN, w.other_line);
-    case TSV_SKIP_NOT_UTF8: return r.format(RKT_TSV_NOT_UTF8);
-    case TSV_SKIP_SPECIAL_KEY: return r.format(RKT_TSV_SPECIAL_KEY);
-    case TSV_SKIP_ATTRIBUTES: return r.format(RKT_TSV_ATTRIBUTES);
-    case TSV_SKIP_CONTROL: return r.format(RKT_TSV_CONTROL, code);
-    case TSV_SKIP_NOT_SHIFT_JIS: return r.format(RKT_TSV_NOT_SHIFT_JIS, code_name(w.code).c_str(), code);
-    case TSV_SKIP_TOO_LONG: return r.format(RKT_TSV_TOO_LONG);
-    case TSV_SKIP_PENDING: return r.format(RKT_TSV_PENDING, w.pending.c_str());
+// The text of a reason, which is also the kind of its warnings.
+const RktabText& reason_text(TsvSkipReason reason) {
+  switch (reason) {
+    case TSV_SKIP_EMPTY_INPUT: return RKT_TSV_EMPTY_INPUT;
+    case TSV_SKIP_OVERRIDDEN: return RKT_TSV_OVERRIDDEN;
+    case TSV_SKIP_NOT_UTF8: return RKT_TSV_NOT_UTF8;
+    case TSV_SKIP_SPECIAL_KEY: return RKT_TSV_SPECIAL_KEY;
+    case TSV_SKIP_ATTRIBUTES: return RKT_TSV_ATTRIBUTES;
+    case TSV_SKIP_CONTROL: return RKT_TSV_CONTROL;
+    case TSV_SKIP_NOT_SHIFT_JIS: return RKT_TSV_NOT_SHIFT_JIS;
+    case TSV_SKIP_TOO_LONG: return RKT_TSV_TOO_LONG;
+    case TSV_SKIP_PENDING: return RKT_TSV_PENDING;
     case TSV_SKIP_EXTRA_FIELDS:
     case TSV_SKIP_REASONS: break;
   }
-  return r.format(RKT_TSV_EXTRA_FIELDS);
+  return RKT_TSV_EXTRA_FIELDS;
+}
+
+Diagnostic warning_of(const TsvWarning& w, const Reporter& r) {
+  const RktabText& text = reason_text(w.reason);
+  auto code = static_cast<unsigned long>(w.code);
+  std::string message;
+  switch (w.reason) {
+    case TSV_SKIP_OVERRIDDEN: message = r.format(text, w.other_line); break;
+    case TSV_SKIP_CONTROL: message = r.format(text, code); break;
+    case TSV_SKIP_NOT_SHIFT_JIS: message = r.format(text, code_name(w.code).c_str(), code); break;
+    case TSV_SKIP_PENDING: message = r.format(text, w.pending.c_str()); break;
+    default: message = r.format(text); break;
+  }
+  return {w.line, w.column, SEVERITY_WARNING, std::move(message), &text};
 }
 
 }  // namespace
 
-TsvText tsv_to_text(ByteSource& source, const char* file, Language language, DiagnosticSink& sink) {
+TsvText tsv_to_text(ByteSource& source, const char* file, Language language, DiagnosticSink& sink,
+                    ColumnMode columns) {
   const Reporter words(language);
   TsvText out;
-  TsvImport im = import_tsv(source, out.read_failed);
+  TsvImport im = import_tsv(source, out.read_failed, columns);
   if (out.read_failed) return out;
 
   // The text in Shift-JIS, read back as check would read it.
@@ -113,7 +128,8 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
     long line = im.conversions[kept].line;
     more[line] = {line, 0, SEVERITY_WARNING,
                   words.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
-                               result.size_wanted)};
+                               result.size_wanted),
+                  &RKT_TSV_TABLE_FULL};
     left_out += static_cast<long>(lines.size() - kept);
   }
 
@@ -129,7 +145,7 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   for (std::size_t k = 0; k < kept; ++k) {
     if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, fault)) {
       long line = im.conversions[k].line;
-      more[line] = {line, 0, SEVERITY_WARNING, words.format(RKT_TSV_REJECTED)};
+      more[line] = {line, 0, SEVERITY_WARNING, words.format(RKT_TSV_REJECTED), &RKT_TSV_REJECTED};
       ++left_out;
       continue;
     }
@@ -148,7 +164,7 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   };
   bool read = each_tsv_warning(source, im, [&](const TsvWarning& w) {
     more_before(w.line);
-    sink.diagnostic({w.line, w.column, SEVERITY_WARNING, warning_text(w, words)});
+    sink.diagnostic(warning_of(w, words));
   });
   more_before(LONG_MAX);
   if (!read) {
@@ -163,10 +179,10 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   return out;
 }
 
-TsvTextKept tsv_to_text(std::string_view tsv, const char* file, Language language) {
+TsvTextKept tsv_to_text(std::string_view tsv, const char* file, Language language, ColumnMode columns) {
   TsvTextKept out;
   MemorySource source(tsv);
   KeptDiagnostics kept(out.warnings);
-  static_cast<TsvText&>(out) = tsv_to_text(source, file, language, kept);
+  static_cast<TsvText&>(out) = tsv_to_text(source, file, language, kept, columns);
   return out;
 }

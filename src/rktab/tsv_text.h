@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "rktab/column_mode.h"
 #include "rktab/diagnostic.h"
 #include "rktab/language.h"
 #include "rktab/tsv_attributes.h"
@@ -32,10 +33,13 @@ struct TsvText {
 // The table from source's first byte (read twice: the warnings come in a
 // second pass); file is its name as given, for the comment block. The
 // warnings go to sink, in the language given, in line order.
-TsvText tsv_to_text(ByteSource& source, const char* file, Language language, DiagnosticSink& sink);
+// columns: how the warnings' columns are counted.
+TsvText tsv_to_text(ByteSource& source, const char* file, Language language, DiagnosticSink& sink,
+                    ColumnMode columns = COLUMNS_DISPLAY);
 
 // The same for a table in memory, with the warnings kept.
 struct TsvTextKept : TsvText {
   std::vector<Diagnostic> warnings;
 };
-TsvTextKept tsv_to_text(std::string_view tsv, const char* file, Language language);
+TsvTextKept tsv_to_text(std::string_view tsv, const char* file, Language language,
+                        ColumnMode columns = COLUMNS_DISPLAY);

@@ -305,7 +305,7 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
     options.language = reporter.language();
     TextCheck check;
     {
-      DiagnosticPrinter printer(name, reporter);
+      DiagnosticPrinter printer(name, reporter, arguments.verbose);
       check = check_text(in, options, printer);
     }
     if (check.read_failed) {

@@ -89,7 +89,9 @@ TEST_P(TsvCommands, FiguresWarningsAndTheWayBack) {
   const std::string tsv = (tsv_dir() / f.file).string();
   TempDir dir;
 
-  ChildResult im = rktab(dir, {"import", tsv, "-o", "imported.txt"});
+  // Columns in characters, as the figures give them; every warning, none
+  // summed up.
+  ChildResult im = rktab(dir, {"import", "--verbose", "--columns=chars", tsv, "-o", "imported.txt"});
   ASSERT_EQ(0, im.status) << im.err;
   EXPECT_EQ("rktab: " + tsv + ": rules read: " + std::to_string(f.read) + "; conversion lines: " +
                 std::to_string(f.conversions) + "; rules as character attributes: " +

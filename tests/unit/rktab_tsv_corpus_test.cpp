@@ -73,7 +73,8 @@ const Expected expected[] = {
 TEST(TsvCorpus, FiguresWorkedOutByHand) {
   if (!std::filesystem::is_directory(tsv_dir())) GTEST_SKIP() << "no shared corpus beside the repository";
   for (const Expected& e : expected) {
-    TsvImport im = import_tsv(read_file((tsv_dir() / e.file).string()));
+    // The columns were counted by hand in characters.
+    TsvImport im = import_tsv(read_file((tsv_dir() / e.file).string()), COLUMNS_CHARS);
     EXPECT_EQ(e.rules, im.rules_read) << e.file;
     EXPECT_EQ(e.conversions, static_cast<long>(im.conversions.size())) << e.file;
     EXPECT_EQ(e.attribute_rules, im.attribute_rules) << e.file;

@@ -28,6 +28,36 @@ std::string inputs(const TsvImport& im) {
   return out;
 }
 
+// The columns are display columns (a tab to the next 8k+1, a wide character
+// two) unless asked otherwise.
+TEST(ImportTsv, WarningColumnsInEachMode) {
+  // The character the warning is about, after a tab and wide characters; a
+  // carriage return counts only as a byte; after a byte-order mark the bytes
+  // count from the line's first.
+  const struct {
+    std::string text;
+    std::size_t display, chars, bytes;
+  } cases[] = {
+      {"vu\tゔ", 9, 4, 4},
+      {"x\tあ\tゔ", 17, 5, 7},
+      {"\xEF\xBB\xBFx\tあい\tゔ", 17, 6, 10},
+      {"x\tあ\xEF\xBC\x8Bう\tゔ", 17, 7, 13},  // ＋ U+FF0B is full width
+      {"a\r{x}\tb", 2, 2, 3},                   // the special key comes before the control
+      {"a\tb\r\x0B" "c", 10, 4, 4},            // the first control
+  };
+  for (const auto& c : cases) {
+    const std::size_t want[] = {c.display, c.chars, c.bytes};
+    const ColumnMode modes[] = {COLUMNS_DISPLAY, COLUMNS_CHARS, COLUMNS_BYTES};
+    for (int m = 0; m < 3; ++m) {
+      TsvImport im = import_tsv(c.text, modes[m]);
+      ASSERT_EQ(1u, im.warnings.size()) << c.text;
+      EXPECT_EQ(want[m], im.warnings[0].column) << c.text << " mode " << m;
+    }
+  }
+}
+
+// The columns are display columns (a tab to the next 8k+1, a wide character
+// two) unless asked otherwise.
 TEST(ImportTsv, RulesLeftOutAndWhy) {
   const std::string a255(255, 'a');
   std::string braces255;
@@ -46,19 +76,19 @@ TEST(ImportTsv, RulesLeftOutAndWhy) {
       {"key #", "#\tあ", "#", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
       {"one tab", "a\tあ\n\t\n", "a", {2, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
       {"later wins", "fu\tふ\nhu\tふ\nfu\tふ\n", "hu fu", {1, TSV_SKIP_OVERRIDDEN, 0, 0, 3, {}}},
-      {"Shift-JIS line", "ka\t" + hex_text("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 4, 0, 0, {}}},
-      {"special key", "あ{<}\t\tぉ", "", {1, TSV_SKIP_SPECIAL_KEY, 2, 0, 0, {}}},
-      {"attributes", "!\t\tあ\tNoTransliteration", "", {1, TSV_SKIP_ATTRIBUTES, 6, 0, 0, {}}},
+      {"Shift-JIS line", "ka\t" + hex_text("82 a9"), "", {1, TSV_SKIP_NOT_UTF8, 9, 0, 0, {}}},
+      {"special key", "あ{<}\t\tぉ", "", {1, TSV_SKIP_SPECIAL_KEY, 3, 0, 0, {}}},
+      {"attributes", "!\t\tあ\tNoTransliteration", "", {1, TSV_SKIP_ATTRIBUTES, 25, 0, 0, {}}},
       {"empty attributes", "a\tい\t\t", "a", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
-      {"vertical tab", "a\tb\x0B" "c", "", {1, TSV_SKIP_CONTROL, 4, 0x0B, 0, {}}},
-      {"CR inside", "a\tb\rc\n", "", {1, TSV_SKIP_CONTROL, 4, 0x0D, 0, {}}},
+      {"vertical tab", "a\tb\x0B" "c", "", {1, TSV_SKIP_CONTROL, 10, 0x0B, 0, {}}},
+      {"CR inside", "a\tb\rc\n", "", {1, TSV_SKIP_CONTROL, 10, 0x0D, 0, {}}},
       {"Ctrl-Z", "a\x1A\tb", "", {1, TSV_SKIP_CONTROL, 2, 0x1A, 0, {}}},
-      {"vu", "ka\tか\nvu\tゔ", "ka", {2, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x3094, 0, {}}},
-      {"wave dash", "~\t〜", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 3, 0x301C, 0, {}}},
+      {"vu", "ka\tか\nvu\tゔ", "ka", {2, TSV_SKIP_NOT_SHIFT_JIS, 9, 0x3094, 0, {}}},
+      {"wave dash", "~\t〜", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 9, 0x301C, 0, {}}},
       {"full-width tilde", "~\t～", "~", {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
       {"emoji", ":smile:\t😄", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 9, 0x1F604, 0, {}}},
       {"non-ASCII input", ":piñata\t🪅", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 4, 0x00F1, 0, {}}},
-      {"in pending", "x\tあ\tゔ", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 5, 0x3094, 0, {}}},
+      {"in pending", "x\tあ\tゔ", "", {1, TSV_SKIP_NOT_SHIFT_JIS, 17, 0x3094, 0, {}}},
       {"input of 255", a255 + "\tx", a255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
       {"input of 256", a255 + "a\tx", "", {1, TSV_SKIP_TOO_LONG, 0, 0, 0, {}}},
       {"255 braces", braces255 + "\tx", brace255.c_str(), {0, TSV_SKIP_EMPTY_INPUT, 0, 0, 0, {}}},
