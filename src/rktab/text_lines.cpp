@@ -181,6 +181,9 @@ void LineBuilder::feed(std::string_view piece) {
 void LineBuilder::finish() {
   feed(std::string_view());
   feed_chars(std::string_view(), false);
+  // The line ends where the carriage returns of its line end begin: a
+  // fault at its end is at the first of them, in bytes too.
+  if (pending_cr_ != 0) column_ = pending_cr_;
   line_.columns.push_back(column_);
   line_.end_column = column_;
   done_ = true;
@@ -200,11 +203,8 @@ std::size_t column_of_byte(ByteSource& source, bool bom, long line, std::size_t 
       const std::size_t take = std::min(piece.size(), offset - taken);
       builder.feed(piece.substr(0, take));
       taken += take;
-      if (taken == offset || line_end) {
-        if (taken < offset) return 0;
-        builder.finish();
-        return builder.line().end_column;
-      }
+      if (taken == offset) return builder.next_column();
+      if (line_end) return 0;
     }
     if (line_end) ++number;
   }

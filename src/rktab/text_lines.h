@@ -66,6 +66,9 @@ class LineBuilder {
   // The line has ended: it is complete in line() until the next feed.
   void finish();
   const TextLine& line() const { return line_; }
+  // The column of the next character: after a piece that ends a whole
+  // character, where the byte after it stands.
+  std::size_t next_column() const { return column_; }
 
  private:
   void feed_chars(std::string_view piece, bool more);
