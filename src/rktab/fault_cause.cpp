@@ -44,10 +44,11 @@ bool header_in_other_case(const char* p, std::size_t& n) {
 }
 
 // The first "=" or ";" of a roma-ji string as written that stands for
-// itself (no backslash before it), or null. The string is read byte by
-// byte, so neither can be a second byte. One after an escaped blank (the
-// second byte 0x5C of ソ escapes the blank after it) is no glued one: the
-// warning about the backslash says why.
+// itself (no backslash before it) after something else of the string, or
+// null. The string is read byte by byte, so neither can be a second byte.
+// One first in the string is glued to nothing; one after an escaped blank
+// (the second byte 0x5C of ソ escapes the blank after it) is no glued one
+// either: the warning about the backslash says why.
 const char* glued_in_roma(const LineSpan& key) {
   bool after_escaped_blank = false;
   for (const char* p = key.begin; p < key.end; ++p) {
@@ -56,7 +57,7 @@ const char* glued_in_roma(const LineSpan& key) {
       after_escaped_blank = is_blank(byte_at(p));
       continue;
     }
-    if ((*p == '=' || *p == ';') && !after_escaped_blank) return p;
+    if ((*p == '=' || *p == ';') && p != key.begin && !after_escaped_blank) return p;
     after_escaped_blank = false;
   }
   return nullptr;
