@@ -16,11 +16,10 @@ constexpr std::size_t RECORD_BUFFER_SIZE = 1 << 16;
 }  // namespace
 
 // A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
-// masks their values off: they decide nothing. The slack past the block is
-// cleared all the same, so that at least those bytes are defined.
-TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {
-  std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
-}
+// masks their values off: they decide nothing. The whole block is cleared
+// all the same, the bytes past a short block's end too, so that every byte
+// a scan loads holds a value (memcheck would report them).
+TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]()) {}
 
 Read TableReader::read_exact(void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -71,9 +70,9 @@ bool move_to_table(TableReader& reader, std::uint16_t table_offset) {
 }
 
 std::unique_ptr<std::uint8_t[]> make_spare() {
-  std::unique_ptr<std::uint8_t[]> spare(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]);
-  std::memset(spare.get() + RECORD_BUFFER_SIZE, 0, RECORD_SLACK);
-  return spare;
+  // Cleared whole, as the block is: a record shorter than the buffer has
+  // the buffer's bytes after it.
+  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]());
 }
 
 }  // namespace table_reader_detail

@@ -15,6 +15,9 @@ constexpr std::size_t BLOCK_SIZE = 1 << 16;
 // block, and by room for a scan to read 64 bytes from it; and they come
 // after a byte of the reader's own, a line feed too, which the test for a
 // carriage return before a line feed may read.
+// The whole block starts out cleared: a scan that looks at 64 bytes from a
+// line's start reads past the bytes of a short block, and those bytes, whose
+// bits are masked off, must still hold values (memcheck would report them).
 constexpr std::size_t BLOCK_SLACK = 1 + 1 + 64;
 
 // The first line feed, carriage return or Ctrl-Z at or after p, where one
@@ -40,7 +43,7 @@ inline const char* find_line_stop(const char* p) {
 }  // namespace
 
 TextReader::TextReader(int fd)
-    : fd_(fd), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]) {
+    : fd_(fd), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]()) {
   block_[0] = '\n';
   block()[0] = '\n';
 }
@@ -49,7 +52,7 @@ TextReader::TextReader(const char* bytes, std::size_t size, std::size_t block_si
     : source_(bytes),
       source_left_(size),
       block_size_(block_size > 0 ? block_size : 1),
-      block_(new char[block_size_ + BLOCK_SLACK]) {
+      block_(new char[block_size_ + BLOCK_SLACK]()) {
   block_[0] = '\n';
   block()[0] = '\n';
 }
