@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform.h"
 
 namespace {
 
@@ -19,7 +18,8 @@ constexpr std::size_t RECORD_BUFFER_SIZE = 1 << 16;
 // masks their values off: they decide nothing. The whole block is cleared
 // all the same, the bytes past a short block's end too, so that every byte
 // a scan loads holds a value (memcheck would report them).
-TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]()) {}
+TableReader::TableReader(ByteSource& source)
+    : source_(source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]()) {}
 
 Read TableReader::read_exact(void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -36,16 +36,20 @@ Read TableReader::read_exact(void* buffer, std::size_t size) {
   return Read::Ok;
 }
 
-bool TableReader::seek(long offset) {
+bool TableReader::seek_back(std::uint64_t offset) {
   pos_ = end_ = 0;
-  consumed_ = static_cast<std::uint64_t>(offset);
-  return seek_to(fd_, offset);
+  consumed_ = 0;
+  if (!source_.rewind()) {
+    failed_ = true;
+    return false;
+  }
+  return read_exact(nullptr, offset) != Read::Failed;
 }
 
 bool TableReader::refill() {
   pos_ = 0;
   end_ = 0;
-  long n = read_some(fd_, block_.get(), BLOCK_SIZE);
+  long n = source_.read(reinterpret_cast<char*>(block_.get()), BLOCK_SIZE);
   if (n < 0) {
     failed_ = true;
     return false;
@@ -65,7 +69,7 @@ Read read_table_header(TableReader& reader, TableHeader& header) {
 namespace table_reader_detail {
 
 bool move_to_table(TableReader& reader, std::uint16_t table_offset) {
-  if (table_offset < TABLE_HEADER_SIZE) return reader.seek(table_offset);
+  if (table_offset < TABLE_HEADER_SIZE) return reader.seek_back(table_offset);
   return reader.read_exact(nullptr, table_offset - TABLE_HEADER_SIZE) != Read::Failed;
 }
 
@@ -77,10 +81,26 @@ std::unique_ptr<std::uint8_t[]> make_spare() {
 
 }  // namespace table_reader_detail
 
-Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor) {
-  return walk_records(reader, table_offset, [&visitor](const std::uint8_t* record, std::size_t size) {
+namespace {
+
+// Each record checked, then handed to the visitor; no runs.
+class CheckedEntries {
+ public:
+  explicit CheckedEntries(EntryVisitor& visitor) : visitor_(visitor) {}
+  Visit run(const std::uint8_t*&, std::size_t&, int&) { return Visit::Next; }
+  Visit entry(const std::uint8_t* record, std::size_t size) {
     RecordFields fields;
     if (!check_record(record, size, fields)) return Visit::Corrupt;
-    return visitor.entry(record, fields) ? Visit::Next : Visit::Stop;
-  });
+    return visitor_.entry(record, fields) ? Visit::Next : Visit::Stop;
+  }
+
+ private:
+  EntryVisitor& visitor_;
+};
+
+}  // namespace
+
+Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor) {
+  CheckedEntries checked(visitor);
+  return walk_record_runs(reader, table_offset, checked);
 }

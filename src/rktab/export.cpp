@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_source.h"
 #include "format.h"
 #include "platform.h"
 #include "rktab/command_support.h"
@@ -67,7 +68,8 @@ class EntryCollector : public EntryVisitor {
 
 // Reads the binary table at fd; false after saying why it cannot.
 bool table_entries(int fd, const std::string& shown, Entries& out, Reporter& reporter) {
-  TableReader reader(fd);
+  FileSource source(fd);
+  TableReader reader(source);
   TableHeader header;
   Read got = read_table_header(reader, header);
   if (got != Read::Ok) {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform.h"
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 
 enum InputStatus { INPUT_OK, INPUT_CANNOT_OPEN, INPUT_CANNOT_READ };
 

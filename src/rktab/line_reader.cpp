@@ -9,13 +9,6 @@ constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
 }  // namespace
 
-long MemorySource::read(char* buffer, std::size_t size) {
-  std::size_t n = bytes_.size() - pos_ < size ? bytes_.size() - pos_ : size;
-  if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
-  pos_ += n;
-  return static_cast<long>(n);
-}
-
 LineReader::LineReader(ByteSource& source, bool stop_at_ctrl_z)
     : source_(source), stop_at_ctrl_z_(stop_at_ctrl_z), block_(new char[BLOCK_SIZE]) {}
 

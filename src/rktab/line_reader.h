@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 
 class LineReader {
  public:

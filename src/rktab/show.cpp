@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "entry_line.h"
+#include "file_source.h"
 #include "format.h"
 #include "platform.h"
 #include "rktab/command_support.h"
@@ -71,7 +73,8 @@ int show_command(const Arguments& arguments, Reporter& reporter) {
     }
   } closer{fd, !standard};
 
-  TableReader reader(fd);
+  FileSource source(fd);
+  TableReader reader(source);
   TableHeader header;
   Read got = read_table_header(reader, header);
   if (got == Read::Failed) {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 #include "rktab/diagnostic.h"
 #include "rktab/language.h"
 #include "rktab/text_encoding.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 
 enum TextEncoding { ENCODING_UTF8, ENCODING_SHIFT_JIS };
 

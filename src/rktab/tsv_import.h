@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 #include "rktab/tsv_attributes.h"
 #include "rktab/tsv_reader.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rktab/byte_source.h"
+#include "byte_source.h"
 #include "rktab/line_reader.h"
 
 // The bytes of a rule's line that are kept: far beyond what a rule the text
