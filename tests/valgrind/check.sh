@@ -25,6 +25,17 @@ command -v valgrind >/dev/null 2>&1 || { echo "valgrind missing: skipped"; exit 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+# A valgrind too old for the compiler's debugging information (Clang's
+# DWARF 5, for one) gives up before the program starts: no finding, but
+# nothing checked either.
+for program in "$rkconv" "$rktab"; do
+  if ! valgrind --quiet --log-file="$work/probe.log" "$program" --version >/dev/null 2>&1 &&
+     grep -q "I can't recover" "$work/probe.log"; then
+    echo "this valgrind cannot read the debugging information of $program: skipped"
+    exit 77
+  fi
+done
+
 failures=0
 # Runs PROGRAM ARGS... under memcheck; status 1 for anything memcheck found.
 checked() {
