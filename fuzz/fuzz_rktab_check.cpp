@@ -43,7 +43,10 @@ bool holds_stand_in(const std::string& s) {
 
 void check(std::string_view text, std::optional<TextEncoding> forced, bool builtins) {
   TextLines lines = read_text_lines(text, forced);
-  TextCheck c = check_text(lines, builtins, LANGUAGE_EN);
+  CheckOptions options;
+  options.builtins = builtins;
+  options.encoding = forced;
+  CheckedText c = check_text(text, options);
   long errors = 0, warnings = 0;
   for (const Diagnostic& d : c.diagnostics) {
     errors += d.severity == SEVERITY_ERROR;
@@ -62,9 +65,9 @@ void check(std::string_view text, std::optional<TextEncoding> forced, bool built
     Table table;
     TextReader reader(text.data(), text.size());
     Quiet quiet;
-    TextOptions options;
-    options.builtins = builtins;
-    read_text_table(table, reader, options, quiet);
+    TextOptions text_options;
+    text_options.builtins = builtins;
+    read_text_table(table, reader, text_options, quiet);
     FUZZ_CHECK(same_table(table, c.table));
   } else {
     bool stand_in = false;

@@ -11,7 +11,7 @@ constexpr unsigned ON_CHECK = 1u << COMMAND_CHECK;
 constexpr unsigned ON_IMPORT = 1u << COMMAND_IMPORT;
 constexpr unsigned ON_EXPORT = 1u << COMMAND_EXPORT;
 
-enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING };
+enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS };
 
 struct OptionRule {
   OptionId id;
@@ -26,6 +26,7 @@ constexpr OptionRule OPTIONS[] = {
     {OPT_BUILTINS, "--builtins", 0, false, ON_BUILD | ON_CHECK},
     {OPT_KEEP_GOING, "--keep-going", 0, false, ON_BUILD},
     {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT},
+    {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT},
 };
 
 constexpr const char* COMMAND_NAMES[] = {"show", "build", "check", "import", "export"};
@@ -39,6 +40,13 @@ std::optional<TextEncoding> encoding_named(const char* name) {
     n += (*p >= 'A' && *p <= 'Z') ? static_cast<char>(*p - 'A' + 'a') : *p;
   if (n == "utf-8" || n == "utf8") return ENCODING_UTF8;
   if (n == "shift_jis" || n == "shift-jis" || n == "sjis" || n == "cp932") return ENCODING_SHIFT_JIS;
+  return std::nullopt;
+}
+
+std::optional<ColumnMode> columns_named(const char* name) {
+  if (same(name, "display")) return COLUMNS_DISPLAY;
+  if (same(name, "chars")) return COLUMNS_CHARS;
+  if (same(name, "bytes")) return COLUMNS_BYTES;
   return std::nullopt;
 }
 
@@ -69,6 +77,11 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
       p.action = ACTION_VERSION;
       return p;
     }
+    // As every option that takes no value says so when given one.
+    for (const char* flag : {"--help", "--version"}) {
+      std::size_t n = std::strlen(flag);
+      if (std::strncmp(argv[i], flag, n) == 0 && argv[i][n] == '=') return problem(RKT_USAGE_NO_VALUE_TAKEN, flag);
+    }
   }
   if (argc < 2) return ParsedArguments{};
 
@@ -84,6 +97,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
   const char* name = argv[1];
 
   bool options_end = false;
+  bool columns_given = false;
   for (int i = 2; i < argc; ++i) {
     const char* arg = argv[i];
     if (options_end || arg[0] != '-' || same(arg, "-")) {
@@ -131,6 +145,14 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
         a.encoding = encoding_named(value);
         if (!a.encoding) return problem(RKT_USAGE_BAD_ENCODING, value);
         break;
+      case OPT_COLUMNS: {
+        if (columns_given) return problem(RKT_USAGE_OPTION_TWICE, shown);
+        columns_given = true;
+        std::optional<ColumnMode> mode = columns_named(value);
+        if (!mode) return problem(RKT_USAGE_BAD_COLUMNS, value);
+        a.columns = *mode;
+        break;
+      }
     }
   }
 

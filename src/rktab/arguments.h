@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rktab/column_mode.h"
 #include "rktab/text_encoding.h"
 #include "rktab_messages.h"
 
@@ -25,6 +26,7 @@ struct Arguments {
   bool builtins = false;                    // --builtins
   bool keep_going = false;                  // --keep-going
   std::optional<TextEncoding> encoding;     // --encoding
+  ColumnMode columns = COLUMNS_DISPLAY;     // --columns
 };
 
 enum Action {

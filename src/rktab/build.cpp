@@ -31,6 +31,7 @@ bool check_file(const Arguments& arguments, const char* name, InputFile& input, 
   CheckOptions options;
   options.builtins = arguments.builtins;
   options.encoding = arguments.encoding;
+  options.columns = arguments.columns;
   options.language = reporter.language();
   {
     DiagnosticPrinter printer(name, reporter);

@@ -101,6 +101,7 @@ bool text_entries(const Arguments& arguments, const char* name, InputFile& in, E
                   Reporter& reporter) {
   CheckOptions options;
   options.encoding = arguments.encoding;
+  options.columns = arguments.columns;
   options.language = reporter.language();
   TextCheck check;
   {

@@ -13,6 +13,12 @@ enum Language { LANGUAGE_EN, LANGUAGE_JA };
 Language language_from_locale(const char* lc_all, const char* lc_messages, const char* lang,
                               Language unset);
 
+// Whether the locale's character set is Shift-JIS: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty names it after a '.'
+// ("ja_JP.SJIS", "ja_JP.PCK", "ja_JP.CP932", "ja_JP.Shift_JIS" in any letter
+// case); anything else (UTF-8, none) is not.
+bool charset_is_shift_jis(const char* lc_all, const char* lc_ctype, const char* lang);
+
 inline const char* text_in(const RktabText& text, Language language) {
   return language == LANGUAGE_JA ? text.ja : text.en;
 }

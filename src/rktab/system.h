@@ -18,6 +18,10 @@ void use_binary_stdin();
 
 // Writes UTF-8 text to standard error, or to standard output: as it is, or
 // to a Windows console as the characters it stands for (a console is never
-// a file, so no data changes). False when the write failed.
+// a file, so no data changes). On POSIX, under a locale whose character set
+// is Shift-JIS (charset_is_shift_jis), standard error, and standard output
+// where it is a terminal, get code page 932 bytes ('?' for a character the
+// code page lacks); a file or pipe on standard output gets UTF-8 always.
+// False when the write failed.
 bool write_stderr(std::string_view utf8);
 bool write_stdout_text(std::string_view utf8);

@@ -404,7 +404,7 @@ TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, cons
   if (builder.finish().memory_failed) throw std::bad_alloc();
   LineReader reader(source, true);
   if (encoding.bom_length > 0) reader.skip_bom();
-  LineBuilder lines(encoding.encoding);
+  LineBuilder lines(encoding.encoding, options.columns);
   std::string_view piece;
   bool line_end = false;
   while (reader.next(piece, line_end)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "rktab/column_mode.h"
 #include "rktab/diagnostic.h"
 #include "rktab/language.h"
 #include "rktab/text_encoding.h"
@@ -26,6 +27,7 @@ struct CheckOptions {
   bool builtins = false;
   std::optional<TextEncoding> encoding;  // --encoding; none: detected
   Language language = LANGUAGE_EN;
+  ColumnMode columns = COLUMNS_DISPLAY;  // --columns
 };
 
 // Where the diagnostics go, in line order, each note right after what it is

@@ -40,7 +40,7 @@ class Utf8LineScan {
   void feed(std::string_view piece) {
     std::size_t i = 0;
     if (carry_size_ > 0) {
-      while (carry_size_ < carry_need_ && i < piece.size()) carry_[carry_size_++] = piece[i++];
+      while (carry_size_ < carry_need_ && carry_size_ < sizeof carry_ && i < piece.size()) carry_[carry_size_++] = piece[i++];
       if (carry_size_ < carry_need_) return;
       char_at(std::string_view(carry_, carry_size_), 0);
       carry_size_ = 0;

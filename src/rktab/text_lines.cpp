@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "rktab/char_width.h"
 #include "rktab/cp932.h"
 #include "rktab/line_reader.h"
 #include "rktab/utf8.h"
@@ -12,17 +13,28 @@
 
 namespace {
 
-// Whether any of the eight bytes at p is above 0x7F, a carriage return, or
-// (nul) a NUL: the bytes that the fast way leaves to the slow one.
-bool any_special(const char* p, bool nul) {
+// Whether any of the eight bytes at p is above 0x7F, a carriage return, (nul)
+// a NUL or (tab) a tab: the bytes that the fast way leaves to the slow one.
+bool any_special(const char* p, bool nul, bool tab) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   auto has_zero = [&](std::uint64_t x) { return ((x - ones) & ~x & highs) != 0; };
-  return (w & highs) != 0 || has_zero(w ^ (ones * '\r')) || (nul && has_zero(w));
+  return (w & highs) != 0 || has_zero(w ^ (ones * '\r')) || (nul && has_zero(w)) ||
+         (tab && has_zero(w ^ (ones * '\t')));
 }
 
+constexpr std::size_t TAB_STOP = 8;
+
 }  // namespace
+
+void LineBuilder::advance(int width, std::size_t bytes) {
+  switch (mode_) {
+    case COLUMNS_DISPLAY: column_ += static_cast<std::size_t>(width); break;
+    case COLUMNS_CHARS: ++column_; break;
+    case COLUMNS_BYTES: column_ += bytes; break;
+  }
+}
 
 void LineBuilder::put(const char* bytes, std::size_t n) {
   for (std::size_t k = 0; k < n; ++k) {
@@ -63,8 +75,14 @@ void LineBuilder::plain_run(const char* p, std::size_t n) {
 std::size_t LineBuilder::take_char(std::string_view s, std::size_t pos, bool more) {
   const auto b = static_cast<unsigned char>(s[pos]);
   if (b == '\r') {
+    // Dropped by the reader: no column but a byte of the file.
     carriage_return();
-    ++column_;
+    if (mode_ == COLUMNS_BYTES) ++column_;
+    return 1;
+  }
+  if (b == '\t' && mode_ == COLUMNS_DISPLAY) {
+    put(s.data() + pos, 1);
+    column_ = (column_ - 1) / TAB_STOP * TAB_STOP + TAB_STOP + 1;
     return 1;
   }
   if (encoding_ == ENCODING_SHIFT_JIS) {
@@ -72,12 +90,13 @@ std::size_t LineBuilder::take_char(std::string_view s, std::size_t pos, bool mor
     if (is_lead_byte(b) && pos + 1 == s.size() && more) return 0;
     std::size_t span = cp932_span(s, pos);
     put(s.data() + pos, span);
-    ++column_;
+    Cp932Char c = cp932_decode_at(s, pos);
+    advance(c.length == 0 ? 1 : char_width(c.code), span);
     return span;
   }
   if (b < 0x80) {
     put(s.data() + pos, 1);
-    ++column_;
+    advance(1, 1);
     return 1;
   }
   int need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
@@ -92,8 +111,9 @@ std::size_t LineBuilder::take_char(std::string_view s, std::size_t pos, bool mor
   } else {
     put(sjis.data(), sjis.size());
   }
-  ++column_;
-  return c.length == 0 ? 1 : static_cast<std::size_t>(c.length);
+  const std::size_t used = c.length == 0 ? 1 : static_cast<std::size_t>(c.length);
+  advance(c.length == 0 ? 1 : char_width(c.code), used);
+  return used;
 }
 
 void LineBuilder::feed_chars(std::string_view piece, bool more) {
@@ -122,10 +142,11 @@ void LineBuilder::feed_chars(std::string_view piece, bool more) {
     // that is not plain.
     std::size_t run = i;
     const bool nul = line_.nul_column == 0 && line_.bytes.size() < LINE_KEPT;
-    while (n - run >= 8 && !any_special(p + run, nul)) run += 8;
+    const bool tab = mode_ == COLUMNS_DISPLAY;
+    while (n - run >= 8 && !any_special(p + run, nul, tab)) run += 8;
     while (run < n) {
       auto b = static_cast<unsigned char>(p[run]);
-      if (b >= 0x80 || b == '\r' || (b == '\0' && nul)) break;
+      if (b >= 0x80 || b == '\r' || (b == '\0' && nul) || (b == '\t' && tab)) break;
       ++run;
     }
     if (run > i) {
@@ -166,7 +187,7 @@ void LineBuilder::finish() {
   done_ = true;
 }
 
-TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced) {
+TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced, ColumnMode columns) {
   TextLines out;
   MemorySource source(text);
   bool read_failed = false;
@@ -183,7 +204,7 @@ TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> for
   source.rewind();
   LineReader reader(source, true);
   if (out.bom) reader.skip_bom();
-  LineBuilder builder(d.encoding);
+  LineBuilder builder(d.encoding, columns);
   std::string_view piece;
   bool line_end = false;
   while (reader.next(piece, line_end)) {

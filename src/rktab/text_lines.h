@@ -1,6 +1,6 @@
 // text_lines.h - an input text in the text form, UTF-8 or Shift-JIS, as the
-// Shift-JIS lines the table core's reader takes, each with the column (in
-// characters of the line as written) of every byte, so that a fault found at
+// Shift-JIS lines the table core's reader takes, each with the column (as
+// the ColumnMode counts it in the line as written) of every byte, so that a fault found at
 // a byte is reported where the user sees it. The lines are cut as the core's
 // reader cuts them: at each line feed, every carriage return dropped, the
 // text ended at the first Ctrl-Z. A line is made from the pieces a
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rktab/column_mode.h"
 #include "rktab/text_encoding.h"
 #include "undump.h"
 
@@ -57,7 +58,8 @@ struct TextLine {
 // Makes one line at a time from its pieces.
 class LineBuilder {
  public:
-  explicit LineBuilder(TextEncoding encoding) : encoding_(encoding) {}
+  explicit LineBuilder(TextEncoding encoding, ColumnMode columns = COLUMNS_DISPLAY)
+      : encoding_(encoding), mode_(columns) {}
   // The next piece of the line's bytes as written.
   void feed(std::string_view piece);
   // The line has ended: it is complete in line() until the next feed.
@@ -71,7 +73,12 @@ class LineBuilder {
   void put(const char* bytes, std::size_t n);
   void carriage_return();
 
+  // The column after a character of width columns (display), taking bytes
+  // bytes of the file.
+  void advance(int width, std::size_t bytes);
+
   TextEncoding encoding_;
+  ColumnMode mode_;
   TextLine line_;
   bool done_ = true;              // the next feed starts a new line
   std::string carry_;             // a character the last piece cut
@@ -93,4 +100,5 @@ struct TextLines {
 
 // The whole text's lines in memory, as check reads them one at a time: for
 // tests and a fuzz target, which look at every line.
-TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced);
+TextLines read_text_lines(std::string_view text, std::optional<TextEncoding> forced,
+                          ColumnMode columns = COLUMNS_DISPLAY);

@@ -183,8 +183,9 @@ TEST_F(RktabLargeInput, LongLinesReadOnce) {
 
   std::vector<Shown> kana_run = run_commands(dir, "kana.txt", {{"check"}});
   EXPECT_EQ(1, kana_run[0].status);
-  // "vu = " and two bytes for each stand-in: the 2045th ends past 4094.
-  EXPECT_EQ("NAME:2:2050: error: the line is 2000005 bytes long in Shift-JIS, over the limit of 4094\n",
+  // "vu = " and two bytes for each stand-in: the 2045th ends past 4094, and
+  // begins at column 6 + 2 * 2044 (ゔ is two columns wide).
+  EXPECT_EQ("NAME:2:4094: error: the line is 2000005 bytes long in Shift-JIS, over the limit of 4094\n",
             kana_run[0].err);
 
   std::vector<Shown> cr_run = run_commands(dir, "cr.txt", {{"check"}});
@@ -192,7 +193,8 @@ TEST_F(RktabLargeInput, LongLinesReadOnce) {
   EXPECT_EQ(
       "NAME:1:13: warning: a carriage return without a line feed after it: it is dropped and ends no line (a "
       "text whose lines end in a carriage return alone reads as one line; save it with LF or CR LF line ends)\n"
-      "NAME:1:4096: error: the line is 7000012 bytes long in Shift-JIS, over the limit of 4094\n",
+      // A carriage return counts no column: byte 4095 is at column 4095.
+      "NAME:1:4095: error: the line is 7000012 bytes long in Shift-JIS, over the limit of 4094\n",
       cr_run[0].err);
 }
 

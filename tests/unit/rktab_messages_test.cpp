@@ -83,6 +83,31 @@ TEST(RktabLanguage, FirstLocaleVariableSetDecides) {
         << (c.lang ? c.lang : "-");
 }
 
+TEST(RktabLanguage, TheCharacterSetOfTheLocale) {
+  const struct {
+    const char *lc_all, *lc_ctype, *lang;
+    bool sjis;
+  } cases[] = {
+      {nullptr, nullptr, "ja_JP.SJIS", true},
+      {nullptr, nullptr, "ja_JP.sjis", true},
+      {nullptr, nullptr, "ja_JP.Shift_JIS", true},
+      {nullptr, nullptr, "ja_JP.shift-jis@cjknarrow", true},
+      {nullptr, nullptr, "ja_JP.PCK", true},
+      {nullptr, nullptr, "ja_JP.CP932", true},
+      {nullptr, nullptr, "ja_JP.windows-31j", true},
+      {nullptr, nullptr, "ja_JP.UTF-8", false},
+      {nullptr, nullptr, "ja_JP.eucJP", false},
+      {nullptr, nullptr, "ja_JP", false},  // no character set named
+      {nullptr, nullptr, nullptr, false},
+      {"C.UTF-8", nullptr, "ja_JP.SJIS", false},  // the first set one decides
+      {"", "ja_JP.SJIS", "C", true},              // an empty one is unset
+      {nullptr, "ja_JP.UTF-8", "ja_JP.SJIS", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.sjis, charset_is_shift_jis(c.lc_all, c.lc_ctype, c.lang))
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " " << (c.lang ? c.lang : "-");
+}
+
 TEST(RktabDiagnostic, PrintedAsCompilersPrintTheirs) {
   const struct {
     Diagnostic d;

@@ -48,22 +48,34 @@ TEST(RktabTextLines, CutAsTheReaderCutsThem) {
   }
 }
 
-TEST(RktabTextLines, ColumnsCountCharactersOfTheLineAsWritten) {
+TEST(RktabTextLines, ColumnsAsDisplayCharactersOrBytes) {
   const struct {
+    ColumnMode mode;
     const char* text;
-    const char* columns;  // of each byte, and just past the last
+    const char* columns;  // of each Shift-JIS byte kept, and just past the last
   } cases[] = {
-      {"ab", "1 2 3 "},
-      {"\xe3\x81\x82" "b", "1 1 2 3 "},         // あ: three UTF-8 bytes, two in Shift-JIS, one column
-      {"\x82\xa0" "b", "1 1 2 3 "},             // the same in Shift-JIS
-      {"a\r=b", "1 3 4 5 "},                    // the carriage return keeps its column
-      {"\xef\xbd\xb6" "a", "1 2 3 "},           // ｶ: three UTF-8 bytes, one in Shift-JIS
-      {"\xe3\x82\x94" "a", "1 1 2 3 "},         // ゔ: its stand-in, two bytes
+      {COLUMNS_DISPLAY, "ab", "1 2 3 "},
+      {COLUMNS_DISPLAY, "\xe3\x81\x82" "b", "1 1 3 4 "},      // あ: wide, two columns
+      {COLUMNS_DISPLAY, "\x82\xa0" "b", "1 1 3 4 "},          // the same in Shift-JIS
+      {COLUMNS_DISPLAY, "a\r=b", "1 2 3 4 "},                  // a carriage return counts nothing
+      {COLUMNS_DISPLAY, "\xef\xbd\xb6" "a", "1 2 3 "},        // ｶ: half-width, one column
+      {COLUMNS_DISPLAY, "\xe3\x82\x94" "a", "1 1 3 4 "},      // ゔ: its stand-in, two bytes, wide
+      {COLUMNS_DISPLAY, "\tx", "1 9 10 "},                     // a tab goes to column 9
+      {COLUMNS_DISPLAY, "\xe3\x81\x82\tx", "1 1 3 9 10 "},    // from column 3 too
+      {COLUMNS_DISPLAY, "abcdefgh\tx", "1 2 3 4 5 6 7 8 9 17 18 "},
+      {COLUMNS_DISPLAY, "e\xcc\x81x", "1 2 2 2 3 "},           // a combining mark takes none
+      {COLUMNS_CHARS, "\xe3\x81\x82" "b", "1 1 2 3 "},
+      {COLUMNS_CHARS, "a\r=b", "1 2 3 4 "},
+      {COLUMNS_CHARS, "\tx", "1 2 3 "},
+      {COLUMNS_BYTES, "\xe3\x81\x82" "b", "1 1 4 5 "},        // the bytes of the file: UTF-8
+      {COLUMNS_BYTES, "\x82\xa0" "b", "1 1 3 4 "},
+      {COLUMNS_BYTES, "a\r=b", "1 3 4 5 "},                    // the carriage return is a byte of it
+      {COLUMNS_BYTES, "\xef\xbb\xbf" "ab", "1 2 3 "},          // counted after the byte-order mark
   };
   for (const auto& c : cases) {
-    TextLines t = read_text_lines(c.text, std::nullopt);
+    TextLines t = read_text_lines(c.text, std::nullopt, c.mode);
     ASSERT_EQ(1u, t.lines.size()) << as_hex(c.text);
-    EXPECT_EQ(c.columns, columns_of(t.lines[0])) << as_hex(c.text);
+    EXPECT_EQ(c.columns, columns_of(t.lines[0])) << as_hex(c.text) << " mode " << c.mode;
   }
 }
 
@@ -77,7 +89,7 @@ TEST(RktabTextLines, MissingCharactersStandAsNoCharacter) {
   EXPECT_EQ(6u, l.missing[0].column);
   EXPECT_EQ(0x3094u, l.missing[0].code);
   EXPECT_EQ(8u, l.missing[1].offset);
-  EXPECT_EQ(8u, l.missing[1].column);
+  EXPECT_EQ(9u, l.missing[1].column);  // after ゔ, two columns wide
   EXPECT_EQ(0x1F600u, l.missing[1].code);
 }
 
@@ -134,7 +146,7 @@ TEST(RktabTextCheck, MissingCharacterIsAnErrorWhereItWouldReachTheTable) {
       {"; \xe3\x82\x94\n", ""},                           // a comment line
       {"  \t; \xe3\x82\x94\n", ""},
       {"a = x \xe3\x82\x94 ; \xe3\x82\x94\n", "1:7 "},     // the one in the comment is none
-      {"a = \xe3\x82\x94 \xe3\x82\x94 \xe3\x82\x94;\xe3\x82\x94 ; \xe3\x82\x94 \xe3\x82\x94\n", "1:5 1:7 1:9 1:11 "},
+      {"a = \xe3\x82\x94 \xe3\x82\x94 \xe3\x82\x94;\xe3\x82\x94 ; \xe3\x82\x94 \xe3\x82\x94\n", "1:5 1:8 1:11 1:14 "},  // ゔ is two columns wide
       {"k a = \xe3\x82\x94\n", "1:3 "},                    // a fault before it: that fault
       {"[Attribute]\n\xe3\x82\x94 = T\n", "2:1 "},         // an attribute character
       {"[Attribute]\nk = T \xe3\x82\x94\n", "2:7 "},       // where an attribute letter is due

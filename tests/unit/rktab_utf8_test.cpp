@@ -3,8 +3,10 @@
 // written back byte for byte.
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <string>
 
+#include "rktab/char_width.h"
 #include "rktab/utf8.h"
 #include "rktab_test_support.h"
 
@@ -94,3 +96,23 @@ TEST(Utf8CharCount, CountsCharactersBeforeAnOffset) {
 }
 
 }  // namespace
+
+TEST(CharWidth, AsATerminalShowsThem) {
+  const struct {
+    char32_t code;
+    int width;
+  } cases[] = {
+      {U'a', 1},      {U'\u00e9', 1},  {U'\u0301', 0},  // a combining acute accent
+      {U'\u3042', 2},  // あ
+      {U'\u3094', 2},  // ゔ
+      {U'\u3000', 2},  // the ideographic space: full-width
+      {U'\uff76', 1},  // ｶ: half-width
+      {U'\uff21', 2},  // Ａ: full-width
+      {U'\u2252', 1},  // ≒: ambiguous, counted as narrow
+      {U'\u200b', 0},  // a zero-width space (a format character)
+      {U'\u00ad', 1},  // but the soft hyphen shows
+      {U'\U0001F600', 2},  // an emoji
+      {U'\U00020000', 2},  // a CJK ideograph of plane 2
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.width, char_width(c.code)) << std::hex << static_cast<unsigned long>(c.code);
+}

@@ -164,7 +164,9 @@ TEST(TableNames, OnlyADrivesColonEndsTheDirectoryAndAStreamNameDoesNotFit) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(std::string("name: \"") + c.name + "\"");
     EXPECT_EQ(c.directory, directory_length(c.name));
-    EXPECT_EQ(c.fits, name_fits(c.name));
+    Target target;
+    target.name = c.name;
+    EXPECT_EQ(c.fits, name_fits(target));
   }
 }
 
@@ -244,7 +246,8 @@ int control_child() {
   SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl-C not ignored
   handler_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(after_the_programs, TRUE);
-  int fd = create_temporary("t.tmp");
+  Target table = classify_target("table.bnt");
+  int fd = create_temporary(table, "t.tmp");
   if (fd < 0 || !write_all(fd, "abc", 3)) return CONTROL_SETUP;
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) ||
       WaitForSingleObject(handler_done, 10000) != WAIT_OBJECT_0)
@@ -260,7 +263,7 @@ int control_child() {
     _close(other);
   }
   if (exists("t.tmp")) faults |= NAME_LEFT;
-  if (replace_file("t.tmp", "table.bnt") || exists("table.bnt")) faults |= REPLACED_AFTER_HANDLER;
+  if (replace_file(table, "t.tmp") || exists("table.bnt")) faults |= REPLACED_AFTER_HANDLER;
   return faults;
 }
 
