@@ -167,7 +167,7 @@ RKCONV_NOINLINE char* exact_candidate(char* q, const std::uint8_t* candidate, st
 }
 
 // The n candidates from the length byte at rec[pos] on, each after its
-// blank, written at q the way append_entry_line_fast writes them: the end,
+// blank, written at q the way append_entry_line_escaped writes them: the end,
 // or null as it gives null.
 inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_t size,
                                     std::size_t pos, unsigned n);
