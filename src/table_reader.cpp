@@ -8,18 +8,27 @@
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
+
+// A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
+// masks their values off: they decide nothing. They are cleared all the
+// same, after the bytes of each block and after each record copied into a
+// spare buffer, so that every byte a scan loads holds a value (memcheck
+// would report them).
+inline void clear_slack(std::uint8_t* after) { std::memset(after, 0, RECORD_SLACK); }
 // The entry_length word allows 65535, so the largest record is 65533 bytes:
 // this holds any record whole when it does not lie whole in the block.
 constexpr std::size_t RECORD_BUFFER_SIZE = 1 << 16;
 
 }  // namespace
 
-// A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
-// masks their values off: they decide nothing. The whole block is cleared
-// all the same, the bytes past a short block's end too, so that every byte
-// a scan loads holds a value (memcheck would report them).
 TableReader::TableReader(ByteSource& source)
-    : source_(source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]()) {}
+    : source_(source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {}
+
+const std::uint8_t* TableReader::view_copied(std::size_t size, std::uint8_t* spare) {
+  if (read_exact(spare, size) != Read::Ok) return nullptr;
+  clear_slack(spare + size);
+  return spare;
+}
 
 Read TableReader::read_exact(void* buffer, std::size_t size) {
   auto* out = static_cast<std::uint8_t*>(buffer);
@@ -56,6 +65,7 @@ bool TableReader::refill() {
   }
   end_ = static_cast<std::size_t>(n);
   consumed_ += end_;
+  clear_slack(block_.get() + end_);
   return end_ > 0;
 }
 
@@ -74,9 +84,8 @@ bool move_to_table(TableReader& reader, std::uint16_t table_offset) {
 }
 
 std::unique_ptr<std::uint8_t[]> make_spare() {
-  // Cleared whole, as the block is: a record shorter than the buffer has
-  // the buffer's bytes after it.
-  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]());
+  // TableReader::view clears the slack after each record it copies here.
+  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]);
 }
 
 }  // namespace table_reader_detail

@@ -51,7 +51,7 @@ class TableReader {
       pos_ += size;
       return p;
     }
-    return read_exact(spare, size) == Read::Ok ? spare : nullptr;
+    return view_copied(size, spare);
   }
   // True when the next size bytes lie whole in the block.
   bool in_block(std::size_t size) const { return end_ - pos_ >= size; }
@@ -71,6 +71,7 @@ class TableReader {
 
  private:
   bool refill();
+  const std::uint8_t* view_copied(std::size_t size, std::uint8_t* spare);
 
   ByteSource& source_;
   std::unique_ptr<std::uint8_t[]> block_;
