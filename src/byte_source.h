@@ -1,11 +1,13 @@
 // byte_source.h - the bytes of an input, read in blocks from the start, and
-// read again from the start where a command needs two passes over them (the
+// read again from the start where a reader needs two passes over them (the
 // encoding of a text is known only at its end; a tab-separated rule learns
-// only at the end whether a later one overrides it). Nothing here holds the
-// whole input.
+// only at the end whether a later one overrides it; a table's entries may
+// begin inside its header). Nothing here holds the whole input. Header only:
+// the parts of rktab that stand apart from the table core use it too.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 class ByteSource {
@@ -22,7 +24,12 @@ class ByteSource {
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  long read(char* buffer, std::size_t size) override;
+  long read(char* buffer, std::size_t size) override {
+    std::size_t n = bytes_.size() - pos_ < size ? bytes_.size() - pos_ : size;
+    if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
   bool rewind() override {
     pos_ = 0;
     return true;
