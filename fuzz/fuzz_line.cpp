@@ -16,7 +16,8 @@
 #include "conversion_line.h"
 #include "format.h"
 #include "fuzz_support.h"
-#include "line_error.h"
+#include "line_fault.h"
+#include "line_parts.h"
 #include "table.h"
 #include "table_bytes.h"
 #include "text_form.h"
@@ -85,9 +86,42 @@ int laid_out_size(const ConvEntry& e, bool opens_group) {
   return size + (opens_group ? 2 : 0);
 }
 
+// What the parser reports of a line lies inside it and agrees with what it
+// did: the same result as without a report, the fault only on a failure,
+// every part in order, and an accepted line's candidates those of its entry.
+void check_parts(const char* line, int result, const LineParts& parts, const ConvEntry* entry) {
+  const char* end = line + std::strlen(line);
+  auto inside = [line, end](const char* p) { return p == nullptr || (p >= line && p <= end); };
+  FUZZ_CHECK(inside(parts.fault) && inside(parts.key.begin) && inside(parts.key.end) &&
+             inside(parts.letters.begin) && inside(parts.letters.end) && inside(parts.equals));
+  FUZZ_CHECK(parts.code == (result < 0 ? result : 0));
+  FUZZ_CHECK((parts.fault != nullptr) == (result < 0));
+  if (parts.key.begin != nullptr) FUZZ_CHECK(parts.key.begin <= parts.key.end);
+  const char* last = parts.equals;
+  for (const LineSpan& c : parts.candidates) {
+    FUZZ_CHECK(inside(c.begin) && inside(c.end) && c.begin < c.end && (last == nullptr || last < c.begin));
+    last = c.end;
+  }
+  if (entry == nullptr) return;
+  FUZZ_CHECK(parts.key.length == entry->roma.size());
+  std::size_t count = 0;
+  for (std::size_t at = 0; entry->candidates[at] != '\0'; at = entry->candidates.find('\0', at) + 1) {
+    FUZZ_CHECK(count < parts.candidates.size());
+    FUZZ_CHECK(parts.candidates[count].length == entry->candidates.find('\0', at) - at);
+    ++count;
+  }
+  FUZZ_CHECK(count == parts.candidates.size());
+}
+
 void check_conversion_line(std::uint8_t choice, const char* line) {
   Table table = prepared(choice);
   const Snapshot before(table);
+  {
+    Table reported = prepared(choice);
+    LineParts parts;
+    int result = parse_conversion_line(reported, line, &parts);
+    check_parts(line, result, parts, result >= 0 ? &reported.entries().back() : nullptr);
+  }
   int result = parse_conversion_line(table, line);
   FUZZ_CHECK(before.same_attributes(table));
   if (result < 0) {
@@ -119,6 +153,11 @@ void check_conversion_line(std::uint8_t choice, const char* line) {
 void check_attribute_line(std::uint8_t choice, const char* line) {
   Table table = prepared(choice);
   const Snapshot before(table);
+  {
+    Table reported = prepared(choice);
+    LineParts parts;
+    check_parts(line, parse_attribute_line(reported, line, &parts), parts, nullptr);
+  }
   int result = parse_attribute_line(table, line);
   FUZZ_CHECK(before.same_entries(table));
   if (result < 0) {

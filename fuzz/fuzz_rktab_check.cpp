@@ -16,7 +16,7 @@
 #include "rktab/text_lines.h"
 #include "table.h"
 #include "text_reader.h"
-#include "undump.h"
+#include "text_table.h"
 
 namespace {
 

@@ -23,12 +23,10 @@
 #include "mode_options.h"
 #include "messages.h"
 #include "table_bytes.h"
+#include "text_table.h"  // LINE_LIMIT
 #include "undump.h"
 
 namespace {
-
-// The longest line the reader takes, without its line feed.
-constexpr std::size_t LINE_LIMIT = 4094;
 
 // Bytes that the text form cannot carry inside a string: they end a line,
 // end the text, vanish, or separate candidates.

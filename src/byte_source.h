@@ -1,9 +1,9 @@
 // byte_source.h - the bytes of an input, read in blocks from the start, and
-// read again from the start where a reader needs two passes over them (the
+// read again from the start where a reading needs two passes over them (the
 // encoding of a text is known only at its end; a tab-separated rule learns
-// only at the end whether a later one overrides it; a table's entries may
-// begin inside its header). Nothing here holds the whole input. Header only:
-// the parts of rktab that stand apart from the table core use it too.
+// only at the end whether a later one overrides it). The conversions read
+// their input through it: a file (file_source.h, rktab's input_file.h) or
+// bytes in memory. Nothing here holds the whole input.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "compiler.h"
-#include "line_error.h"
+#include "line_fault.h"
+#include "line_parts.h"
 #include "table.h"
 #include "text_form.h"
 
@@ -33,10 +34,10 @@ int read_conv_attr(const char*& p, std::uint8_t& attr) {
 // ends at the duplicate test, and this part's buffers would cost every one of
 // them a larger frame.
 RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t n, const char* p,
-                                     const char** fault) {
+                                     LineParts* parts) {
   // A line that begins with white space other than a blank has no roma
   // string, and so no "=" where one is due.
-  if (n == 0) return line_fault(ERR_NO_EQUALS, p, fault);
+  if (n == 0) return line_fault(ERR_NO_EQUALS, p, parts);
   std::uint8_t conv_attr = 0;
   int size = static_cast<int>(n + ENTRY_FIXED_SIZE);
 
@@ -45,10 +46,15 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
   // the roma string, the "/" is part of it.
   if (*p == '/') {
     p = skip_blanks(p + 1);
-    if (int err = read_conv_attr(p, conv_attr); err < 0) return line_fault(err, p, fault);
+    const char* letters = p;
+    int err = read_conv_attr(p, conv_attr);
+    if (parts != nullptr && p != letters)
+      parts->letters = {letters, p, static_cast<std::size_t>(p - letters)};
+    if (err < 0) return line_fault(err, p, parts);
   }
   p = skip_blanks(p);
-  if (*p != '=') return line_fault(ERR_NO_EQUALS, p, fault);
+  if (*p != '=') return line_fault(ERR_NO_EQUALS, p, parts);
+  if (parts != nullptr) parts->equals = p;
   ++p;
 
   // The candidate block is never longer than the rest of the line and 2
@@ -70,8 +76,9 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
     std::size_t m = 0;
     const char* candidate = p;
     p = read_candidate(p, &block[used], m);
+    if (parts != nullptr) parts->candidates.push_back({candidate, p, m});
     if (m > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
-      return line_fault(ERR_KANA_TOO_LONG, candidate, fault);
+      return line_fault(ERR_KANA_TOO_LONG, candidate, parts);
     used += m;
     block[used++] = '\0';
     size += static_cast<int>(m + CANDIDATE_OVERHEAD);
@@ -84,30 +91,40 @@ RKCONV_NOINLINE int parse_after_roma(Table& table, const char* roma, std::size_t
 }
 
 // A roma string with a backslash, read into a buffer of its greatest length;
-// a longer one is refused before the rest of it is read.
-RKCONV_NOINLINE int parse_escaped(Table& table, const char* line, const char** fault) {
+// a longer one is refused before the rest of it is read (but for a caller
+// that asks where it ends).
+RKCONV_NOINLINE int parse_escaped(Table& table, const char* line, LineParts* parts) {
   char copy[STRING_LENGTH_LIMIT];
   std::size_t n = 0;
   const char* p = read_roma(line, copy, sizeof copy, n);
-  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
-    return line_fault(ERR_ROMA_TOO_LONG, line, fault);
-  if (table.has_entry(copy, n)) return line_fault(ERR_REDEFINED, line, fault);
-  return parse_after_roma(table, copy, n, p, fault);
+  if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT)) {
+    if (parts != nullptr) {
+      std::string whole(std::strlen(line) + 1, '\0');
+      parts->key.begin = line;
+      parts->key.end = read_roma(line, &whole[0], parts->key.length);
+    }
+    return line_fault(ERR_ROMA_TOO_LONG, line, parts);
+  }
+  if (parts != nullptr) parts->key = {line, p, n};
+  if (table.has_entry(copy, n)) return line_fault(ERR_REDEFINED, line, parts);
+  return parse_after_roma(table, copy, n, p, parts);
 }
 
 }  // namespace
 
 int conversion_line_detail::parse_new(Table& table, const char* line, const char* roma_end,
-                                      const char** fault) {
+                                      LineParts* parts) {
   try {
-    if (roma_end == nullptr) return parse_escaped(table, line, fault);
+    if (roma_end == nullptr) return parse_escaped(table, line, parts);
     // The roma string without a backslash is taken where it lies in the
     // line.
     std::size_t n = static_cast<std::size_t>(roma_end - line);
+    if (parts != nullptr) parts->key = {line, roma_end, n};
     if (n > static_cast<std::size_t>(STRING_LENGTH_LIMIT))
-      return line_fault(ERR_ROMA_TOO_LONG, line, fault);
-    return parse_after_roma(table, line, n, roma_end, fault);
+      return line_fault(ERR_ROMA_TOO_LONG, line, parts);
+    return parse_after_roma(table, line, n, roma_end, parts);
   } catch (const std::bad_alloc&) {
-    return line_fault(ERR_NO_MEMORY, line, fault);
+    // The parts too may have run out of it.
+    return line_fault(ERR_NO_MEMORY, line, parts);
   }
 }

@@ -1,4 +1,4 @@
-// file_source.cpp - reads and seeks of an open file.
+// file_source.cpp - the platform's reads and seeks.
 #include "file_source.h"
 
 #include "platform.h"

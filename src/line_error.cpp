@@ -1,4 +1,4 @@
-// line_error.cpp - the messages of the line error codes and their printer.
+// line_error.cpp - the tails of the fast writer and the reference writer.
 #include "line_error.h"
 
 #include <algorithm>
@@ -12,20 +12,6 @@
 #include "messages.h"
 #include "output.h"
 
-const char* error_message(int code) {
-  switch (code) {
-    case ERR_NO_MEMORY: return TXT_MSG_NO_MEMORY;
-    case ERR_LINE_TOO_LONG: return TXT_MSG_LINE_TOO_LONG;
-    case ERR_REDEFINED: return TXT_MSG_REDEFINED;
-    case ERR_NO_EQUALS: return TXT_MSG_NO_EQUALS;
-    case ERR_BAD_ATTRIBUTE: return TXT_MSG_BAD_ATTRIBUTE;
-    case ERR_ROMA_TOO_LONG: return TXT_MSG_ROMA_TOO_LONG;
-    case ERR_KANA_TOO_LONG: return TXT_MSG_KANA_TOO_LONG;
-    case ERR_TABLE_TOO_LARGE: return TXT_MSG_TABLE_TOO_LARGE;
-    default: return TXT_MSG_UNKNOWN;
-  }
-}
-
 using line_error_detail::HEAD;
 using line_error_detail::TAIL;
 
@@ -37,8 +23,8 @@ constexpr std::size_t LONGEST_MESSAGE = std::max({
 
 LineErrorWriter::LineErrorWriter() {
   static_assert(TAIL.size() + LONGEST_MESSAGE <= TAIL_ROOM, "every tail fits its room");
-  for (int i = 0; i < 9; ++i) {
-    const char* message = error_message(i < 8 ? -1 - i : 0);
+  for (int i = 0; i <= -ERR_LAST; ++i) {
+    const char* message = error_message(i < -ERR_LAST ? -1 - i : 0);
     std::size_t length = std::strlen(message);
     Tail& tail = tails_[i];
     std::memcpy(tail.text, TAIL.data(), TAIL.size());

@@ -1,6 +1,6 @@
-// line_error.h - the error codes of a rejected text line, their messages, and
-// the one printer of a line error. The parsers return codes and print
-// nothing, so a parser can be tested without capturing output.
+// line_error.h - the printing of rejected lines: the fast writer under
+// undump's printer, and the plain writer the tests hold the fast one to. The
+// codes and their messages are line_fault.h's; this is the output side.
 #pragma once
 
 #include <cstddef>
@@ -9,30 +9,13 @@
 #include <string_view>
 
 #include "compiler.h"
+#include "line_fault.h"
 #include "messages.h"
 #include "output.h"
 
-constexpr int ERR_NO_MEMORY = -1;
-constexpr int ERR_LINE_TOO_LONG = -2;
-constexpr int ERR_REDEFINED = -3;
-constexpr int ERR_NO_EQUALS = -4;
-constexpr int ERR_BAD_ATTRIBUTE = -5;
-constexpr int ERR_ROMA_TOO_LONG = -6;
-constexpr int ERR_KANA_TOO_LONG = -7;
-constexpr int ERR_TABLE_TOO_LARGE = -8;
-
-// How a line parser fails: *fault (when given) set to where in the line the
-// fault was found, and the code returned.
-inline int line_fault(int code, const char* at, const char** fault) {
-  if (fault != nullptr) *fault = at;
-  return code;
-}
-
-// The Shift-JIS message of an error code, without a line end; the message for
-// an unknown error for any other value.
-const char* error_message(int code);
-
-// Prints "ERR: <line>行: <message>" and a line end on the program's output.
+// The reference writer, which only the tests call: prints "ERR: <line>行:
+// <message>" and a line end on the program's output, the plain way, for the
+// fast writer below to be compared with.
 void report_line_error(long line_number, int code);
 
 // The same lines for a run of them, which may be millions long: the text
@@ -61,7 +44,7 @@ class LineErrorWriter {
   long last_number_ = 0;
   std::uint64_t digits_ = 0;
   std::size_t digit_count_ = 0;
-  Tail tails_[9];  // ERR_NO_MEMORY .. ERR_TABLE_TOO_LARGE, then the unknown one
+  Tail tails_[-ERR_LAST + 1];  // ERR_NO_MEMORY .. ERR_LAST, then the unknown one
 };
 
 // Implementation ------------------------------------------------------------------
@@ -114,7 +97,7 @@ char* append_number(char* q, char* end, long n);
 }  // namespace line_error_detail
 
 inline void LineErrorWriter::report(long line_number, int code) {
-  const Tail& tail = tails_[code <= -1 && code >= -8 ? -1 - code : 8];
+  const Tail& tail = tails_[code <= -1 && code >= ERR_LAST ? -1 - code : -ERR_LAST];
   using line_error_detail::HEAD;
   char* q = out_room(HEAD.size() + DIGITS_ROOM + TAIL_ROOM + 2);
   std::memcpy(q, HEAD.data(), HEAD.size());

@@ -87,6 +87,7 @@ struct Target {
   int directory = -1;
   std::string name;
   FileIdentity identity;  // the file there now; not known when missing
+  int error = 0;          // unusable: the system's reason (an errno value), 0 when none is known
 };
 Target classify_target(const char* name);
 // Closes what classify_target opened; the target is unusable then.
@@ -99,6 +100,7 @@ std::size_t directory_length(const std::string& path);
 // far as the name goes: not empty, within the file system's limits of a name,
 // and (on Windows) no ':' in its last part, which would name a stream of
 // another file.
+// False sets errno to the reason (0 for a name Windows refuses by its rules).
 bool name_fits(const Target& target);
 // True when the user may write the target's existing file (as opening it
 // for writing would allow), and it is still the file classify_target saw.

@@ -302,8 +302,9 @@ Walk open_directory(int at, const std::string& path, int& links, int& fd) {
       fd = e.directory;
       continue;
     }
-    // Missing, no directory, or a link too many.
+    // Missing, no directory, or a link too many (errno says which).
     if (!found || !S_ISLNK(e.st.st_mode) || e.text.empty() || ++links > MAX_LINKS) {
+      if (found) errno = S_ISLNK(e.st.st_mode) ? ELOOP : ENOTDIR;
       close_directory(fd);
       return Walk::failed;
     }
@@ -390,8 +391,11 @@ Target classify_target(const char* name) {
     t.directory = next;
     base = next_base;
   }
+  // Taken before anything else can change it: the call that failed last.
+  const int reason = errno;
   close_directory(link_directory);
   if (walk == Walk::foreign_link) t.kind = TargetKind::foreign_link;
+  if (t.kind == TargetKind::unusable) t.error = links > MAX_LINKS ? ELOOP : reason;
   if (t.kind == TargetKind::unusable || t.kind == TargetKind::foreign_link) close_directory(t.directory);
   return t;
 }
@@ -402,10 +406,15 @@ void release_target(Target& target) {
 }
 
 bool name_fits(const Target& target) {
-  if (target.directory < 0 || target.name.empty()) return false;
+  if (target.directory < 0 || target.name.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   long limit = ::fpathconf(target.directory, _PC_NAME_MAX);
   if (limit < 0) limit = NAME_MAX;
-  return target.name.size() <= static_cast<std::size_t>(limit);
+  if (target.name.size() <= static_cast<std::size_t>(limit)) return true;
+  errno = ENAMETOOLONG;
+  return false;
 }
 
 namespace {

@@ -260,11 +260,16 @@ bool name_fits(const Target& target) {
   const std::string& path = target.name;
   std::size_t directory = directory_length(path);
   for (std::size_t i = directory; i < path.size(); ++i) {
-    if (path[i] == ':') return false;
+    if (path[i] == ':') {
+      errno = 0;  // no reason of the system's: a rule of names
+      return false;
+    }
     if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size()) ++i;
   }
   std::size_t base = path.size() - directory;
-  return base > 0 && base <= 255 && path.size() < MAX_PATH;
+  if (base > 0 && base <= 255 && path.size() < MAX_PATH) return true;
+  errno = base == 0 ? ENOENT : ENAMETOOLONG;
+  return false;
 }
 
 // The read-only attribute refuses, as opening the file for writing would.

@@ -49,6 +49,9 @@ class TableFile {
   // says why.
   bool open(const char* name, const FileIdentity& source = FileIdentity());
   Refusal refusal() const { return refusal_; }
+  // Why open, a write or the commit failed, as the system said it (an errno
+  // value); 0 when it gave no reason.
+  int error() const { return error_; }
   // False when a write failed or fell short; every later write and the
   // commit then fail too.
   bool write(const void* data, std::size_t size);
@@ -60,11 +63,12 @@ class TableFile {
 
  private:
   void abandon();
-  bool refuse(Refusal why);
+  bool refuse(Refusal why, int error);
 
   int fd_ = -1;
   bool write_failed_ = false;
   Refusal refusal_ = Refusal::none;
+  int error_ = 0;
   Target target_;          // its directory stays open until the end
   std::string temporary_;  // a name beside the target; empty when writing in place
 };

@@ -23,7 +23,8 @@ constexpr std::size_t RECORD_SLACK = 64;
 // small records, and a library call for each would cost more than the dump.
 class TableReader {
  public:
-  // Reads the bytes of source, from its start.
+  // Reads source from where it stands; a move back goes through its
+  // rewind.
   explicit TableReader(ByteSource& source);
 
   // Reads exactly size bytes into buffer, or passes over them when buffer is

@@ -4,9 +4,6 @@
 
 #include <cstring>
 
-#include "platform.h"
-
-
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
@@ -47,8 +44,8 @@ inline const char* find_line_stop(const char* p) {
 
 }  // namespace
 
-TextReader::TextReader(int fd)
-    : fd_(fd), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]) {
+TextReader::TextReader(ByteSource& source)
+    : file_(&source), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]) {
   block_[0] = '\n';
   end_block(block());
 }
@@ -162,7 +159,7 @@ bool TextReader::refill() {
   end_ = 0;
   block()[0] = '\n';
   if (finished_) return false;
-  if (fd_ < 0) {
+  if (file_ == nullptr) {
     std::size_t n = source_left_ < block_size_ ? source_left_ : block_size_;
     if (n == 0) {
       finished_ = true;
@@ -173,7 +170,7 @@ bool TextReader::refill() {
     source_left_ -= n;
     end_ = n;
   } else {
-    long n = read_some(fd_, block(), block_size_);
+    long n = file_->read(block(), block_size_);
     if (n <= 0) {
       finished_ = true;
       failed_ = n < 0;

@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "byte_source.h"
 #include "compiler.h"
 
 enum class LineRead { Line, TooLong, End };
 
 class TextReader {
  public:
-  // Reads the open file fd (not closed here).
-  explicit TextReader(int fd);
+  // Reads source from where it stands.
+  explicit TextReader(ByteSource& source);
   // Reads size bytes in memory, which must outlive the reader, in blocks of
   // block_size bytes (a test may make them small, to put the ends of the
   // blocks anywhere).
@@ -55,7 +56,7 @@ class TextReader {
   // The block's bytes, after the byte kept before them.
   char* block() const { return block_.get() + 1; }
 
-  int fd_ = -1;
+  ByteSource* file_ = nullptr;    // the source, when not a text in memory
   const char* source_ = nullptr;  // a text in memory, and what of it is left
   std::size_t source_left_ = 0;
   std::size_t block_size_;

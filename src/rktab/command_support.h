@@ -13,8 +13,14 @@
 #include "rktab/reporter.h"
 #include "rktab/text_check.h"
 
-// Opens the input; says why it cannot, and returns false then.
+// Opens the input; says why it cannot (with the system's reason where it
+// gave one), and returns false then.
 bool open_input(InputFile& in, const char* name, Reporter& reporter);
+// Says that reading the input failed, with the system's reason.
+void say_read_failed(Reporter& reporter, const char* name, const InputFile& in);
+// The system's reason for an errno value in the language of the run: the
+// catalogue's for the common ones, the system's text for others; "" for 0.
+std::string reason_of(int error, const Reporter& reporter);
 
 // Opens the output (name "-": standard output), refusing the input under any
 // name; says why it cannot, and returns false then.

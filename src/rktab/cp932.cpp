@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text_form.h"  // is_lead_byte
+
 namespace {
 
 constexpr std::uint16_t CP932_NONE = 0xFFFF;  // U+FFFF is no character
 
 #include "cp932_tables.inc"
-
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The row of a lead byte in CP932_DOUBLE: 0x81..0x9F, then 0xE0..0xFC.
 int lead_row(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
@@ -19,7 +19,7 @@ int lead_row(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
 
 Cp932Char cp932_decode_at(std::string_view bytes, std::size_t pos) {
   auto b = static_cast<unsigned char>(bytes[pos]);
-  if (!is_lead(b)) {
+  if (!is_lead_byte(b)) {
     std::uint16_t code = CP932_SINGLE[b];
     if (code == CP932_NONE) return {0, 0};
     return {code, 1};
@@ -65,7 +65,7 @@ bool cp932_round_trips(std::string_view bytes) {
 }
 
 std::size_t cp932_span(std::string_view bytes, std::size_t pos) {
-  if (!is_lead(static_cast<unsigned char>(bytes[pos])) || pos + 1 >= bytes.size()) return 1;
+  if (!is_lead_byte(static_cast<unsigned char>(bytes[pos])) || pos + 1 >= bytes.size()) return 1;
   auto t = static_cast<unsigned char>(bytes[pos + 1]);
   return t >= 0x40 && t <= 0xFC ? 2 : 1;
 }

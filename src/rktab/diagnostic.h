@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "rktab/language.h"
 
@@ -21,3 +22,21 @@ struct Diagnostic {
 // (error, warning, note); "FILE:LINE: " without a column, "FILE: " without a
 // line.
 std::string format_diagnostic(const std::string& file, const Diagnostic& d, Language language);
+
+// Where the diagnostics of a reading go, in line order, each note right
+// after what it is about.
+class DiagnosticSink {
+ public:
+  virtual ~DiagnosticSink() = default;
+  virtual void diagnostic(const Diagnostic& d) = 0;
+};
+
+// The diagnostics kept, for the in-memory forms of the readings.
+class KeptDiagnostics final : public DiagnosticSink {
+ public:
+  explicit KeptDiagnostics(std::vector<Diagnostic>& kept) : kept_(kept) {}
+  void diagnostic(const Diagnostic& d) override { kept_.push_back(d); }
+
+ private:
+  std::vector<Diagnostic>& kept_;
+};

@@ -1,103 +1,41 @@
-// export.cpp - a table, binary or text, as a tab-separated roma-ji table:
-// the entries read through the core (the table reader, or check_text for a
-// text), their strings converted to UTF-8, the rest export_tsv's.
-#include <algorithm>
+// export.cpp - export: a table file, binary or text, as a tab-separated
+// roma-ji table (table_tsv.h); the text read as build reads it, its
+// diagnostics and what the form lost on standard error.
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "file_source.h"
 #include "format.h"
+#include "file_source.h"
 #include "platform.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
 #include "rktab/input_file.h"
+#include "rktab/table_tsv.h"
 #include "rktab/text_check.h"
-#include "rktab/text_encoding.h"
-#include "rktab/tsv_export.h"
-#include "table.h"
 #include "table_reader.h"
-#include "table_writer.h"
 
 namespace {
 
-// What goes to export_tsv, and what could not.
-struct Entries {
-  std::vector<TsvEntry> entries;
-  CharAttrTable attr{};
-  long unconvertible = 0;  // entries whose roma string or first candidate is no UTF-8
-};
-
-// An entry of Shift-JIS strings, as the tab-separated form holds it.
-void add_entry(Entries& out, std::string_view roma, std::string_view first, int further,
-               std::uint8_t conv_attr) {
-  TsvEntry e;
-  e.hidden = (conv_attr & CONV_ATTR_H) != 0;
-  e.conv_attr = conv_attr;
-  e.further = further;
-  Utf8Text r = sjis_to_utf8(roma), f = sjis_to_utf8(first);
-  if (!e.hidden && (!r.faults.empty() || !f.faults.empty())) {
-    ++out.unconvertible;
-    return;
-  }
-  e.roma = std::move(r.text);
-  e.first = std::move(f.text);
-  out.entries.push_back(std::move(e));
-}
-
-class EntryCollector : public EntryVisitor {
- public:
-  explicit EntryCollector(Entries& out) : out_(out) {}
-  bool entry(const std::uint8_t* record, const RecordFields& fields) override {
-    const char* bytes = reinterpret_cast<const char*>(record);
-    std::string_view roma(bytes + 1, fields.roma_length);
-    std::string_view first;
-    if (fields.candidate_count > 0) {
-      const char* c = bytes + fields.roma_length + 5;
-      first = std::string_view(c + 1, static_cast<unsigned char>(c[0]));
-    }
-    int further = fields.candidate_count > 0 ? static_cast<int>(fields.candidate_count) - 1 : 0;
-    add_entry(out_, roma, first, further, fields.conv_attr);
-    return true;
-  }
-
- private:
-  Entries& out_;
-};
-
 // Reads the binary table at fd; false after saying why it cannot.
-bool table_entries(int fd, const std::string& shown, Entries& out, Reporter& reporter) {
+bool table_entries(int fd, const std::string& shown, TsvEntries& out, Reporter& reporter) {
   FileSource source(fd);
   TableReader reader(source);
-  TableHeader header;
-  Read got = read_table_header(reader, header);
-  if (got != Read::Ok) {
-    reporter.say(got == Read::Failed ? RKT_ERR_READ : RKT_ERR_TABLE_SHORT, shown.c_str());
-    return false;
+  TableFileEntries got = tsv_entries(reader);
+  switch (got.status) {
+    case ENTRIES_READ_FAILED: reporter.say(RKT_ERR_READ, shown.c_str()); return false;
+    case ENTRIES_TOO_SHORT: reporter.say(RKT_ERR_TABLE_SHORT, shown.c_str()); return false;
+    case ENTRIES_BROKEN: reporter.say(RKT_ERR_TABLE_BROKEN, shown.c_str()); return false;
+    case ENTRIES_DONE: break;
   }
-  EntryCollector collector(out);
-  Section result = walk_conversion_section(reader, header.table_offset, collector);
-  if (result == Section::Corrupt) {
-    reporter.say(RKT_ERR_TABLE_BROKEN, shown.c_str());
-    return false;
-  }
-  if (result == Section::ReadFailed) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
-    return false;
-  }
-  if (result == Section::EndOfFile) {
-    std::uint64_t present = table_bytes_present(reader, header);
-    if (present < header.table_size)
-      reporter.say(RKT_WARN_TABLE_CUT, shown.c_str(), static_cast<unsigned long>(present),
-                   static_cast<unsigned long>(header.table_size));
-  }
-  std::copy(std::begin(header.char_attr_table), std::end(header.char_attr_table), out.attr.begin());
+  if (got.present < got.table_size) reporter.say(RKT_WARN_TABLE_CUT, shown.c_str(), got.present, got.table_size);
+  out = std::move(got.entries);
   return true;
 }
 
 // The text read as build reads it; false after its errors.
-bool text_entries(const Arguments& arguments, const char* name, InputFile& in, Entries& out,
+bool text_entries(const Arguments& arguments, const char* name, InputFile& in, TsvEntries& out,
                   Reporter& reporter) {
   CheckOptions options;
   options.encoding = arguments.encoding;
@@ -116,20 +54,7 @@ bool text_entries(const Arguments& arguments, const char* name, InputFile& in, E
     reporter.say(RKT_EXPORT_NOT_WRITTEN, display_name(name).c_str());
     return false;
   }
-  // In the order of the table the text makes.
-  std::vector<const ConvEntry*> sorted;
-  for (const ConvEntry& e : check.table.entries()) sorted.push_back(&e);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const ConvEntry* a, const ConvEntry* b) { return compare_entries(a, b) < 0; });
-  for (const ConvEntry* e : sorted) {
-    const std::string& block = e->candidates;
-    int count = 0;
-    for (std::size_t at = 0; at < block.size() && block[at] != '\0'; at = block.find('\0', at) + 1) ++count;
-    std::string_view first(block.c_str());
-    add_entry(out, e->roma, first, count > 0 ? count - 1 : 0, e->conv_attr);
-  }
-  std::copy(std::begin(check.table.char_attr_table), std::end(check.table.char_attr_table),
-            out.attr.begin());
+  out = tsv_entries(check.table);
   return true;
 }
 
@@ -174,7 +99,7 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
   const std::string shown = display_name(name);
   InputFile in;
   if (!open_input(in, name, reporter)) return 1;
-  Entries entries;
+  TsvEntries entries;
   bool failed = false;
   bool binary = opens_as_table(in, failed);
   if (failed) {
@@ -185,8 +110,9 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
              : !text_entries(arguments, name, in, entries, reporter))
     return 1;
 
-  TsvExport ex = export_tsv(entries.entries, entries.attr);
-  std::string lost = losses(ex, entries.unconvertible, reporter);
+  TableTsv tsv = entries_to_tsv(entries);
+  const TsvExport& ex = tsv.exported;
+  std::string lost = losses(ex, tsv.unconvertible, reporter);
   if (!lost.empty())
     print_diagnostics({{0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())}}, name,
                       reporter);
@@ -197,7 +123,7 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
                                               ex.entries_written, ex.attribute_rules, ex.hidden);
   OutputFile out;
   if (!open_output(out, output, in.identity(), reporter)) return 1;
-  out.write(format_tsv(ex.rules));
+  out.write(tsv.tsv);
   if (!commit_output(out, output, reporter)) return 1;
   reporter.write(summary);
   return 0;

@@ -1,90 +1,22 @@
-// import.cpp - a tab-separated roma-ji table as the text form: the
-// [Attribute] section of exactly the attributes its pending rules express,
-// then a conversion line for each rule without a pending part, each line
-// made by the core's escaping in Shift-JIS and shown in UTF-8. The lines are
-// read back by the core's reader before they are written, so that what
-// import writes passes check: a rule whose entry would take the table past
-// its limit is left out, with those after it.
-#include <climits>
-#include <map>
-#include <new>
+// import.cpp - import: a tab-separated roma-ji table file as the UTF-8
+// text form (tsv_text.h), its warnings on standard error, and a summary.
 #include <string>
-#include <vector>
 
 #include "format.h"
-#include "line_error.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
 #include "rktab/input_file.h"
-#include "rktab/show_line.h"
-#include "rktab/text_encoding.h"
-#include "rktab/tsv_import.h"
-#include "rktab/tsv_reader.h"
-#include "rktab/utf8.h"
-#include "table.h"
-#include "text_form.h"
-#include "text_reader.h"
-#include "undump.h"
+#include "rktab/tsv_text.h"
 
 namespace {
-
-std::string conversion_line(const TsvConversion& c) {
-  // The importer keeps only strings that convert without a fault.
-  std::string input = utf8_line_to_sjis(c.input).bytes;
-  std::string output = utf8_line_to_sjis(c.output).bytes;
-  std::string line(2 * (input.size() + output.size()) + 4, '\0');
-  char* q = append_roma(&line[0], reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-  *q++ = ' ';
-  *q++ = '=';
-  if (!output.empty()) {
-    *q++ = ' ';
-    q = append_candidate(q, reinterpret_cast<const std::uint8_t*>(output.data()), output.size());
-  }
-  line.resize(static_cast<std::size_t>(q - line.data()));
-  return line;
-}
-
-// The lines the core's reader refuses, by line number, and where the table
-// became full.
-class Refusals : public LineSink {
- public:
-  void line_rejected(const LineFault& f) override {
-    if (f.code != ERR_TABLE_TOO_LARGE) lines[f.line_number] = f.code;
-  }
-  std::map<long, int> lines;
-};
-
-std::string code_name(char32_t code) {
-  std::string s;
-  utf8_append(s, code);
-  return s;
-}
-
-std::string warning_text(const TsvWarning& w, const Reporter& r) {
-  auto code = static_cast<unsigned long>(w.code);
-  switch (w.reason) {
-    case TSV_SKIP_EMPTY_INPUT: return r.format(RKT_TSV_EMPTY_INPUT);
-    case TSV_SKIP_OVERRIDDEN: return r.format(RKT_TSV_OVERRIDDEN, w.other_line);
-    case TSV_SKIP_NOT_UTF8: return r.format(RKT_TSV_NOT_UTF8);
-    case TSV_SKIP_SPECIAL_KEY: return r.format(RKT_TSV_SPECIAL_KEY);
-    case TSV_SKIP_ATTRIBUTES: return r.format(RKT_TSV_ATTRIBUTES);
-    case TSV_SKIP_CONTROL: return r.format(RKT_TSV_CONTROL, code);
-    case TSV_SKIP_NOT_SHIFT_JIS: return r.format(RKT_TSV_NOT_SHIFT_JIS, code_name(w.code).c_str(), code);
-    case TSV_SKIP_TOO_LONG: return r.format(RKT_TSV_TOO_LONG);
-    case TSV_SKIP_PENDING: return r.format(RKT_TSV_PENDING, w.pending.c_str());
-    case TSV_SKIP_EXTRA_FIELDS:
-    case TSV_SKIP_REASONS: break;
-  }
-  return r.format(RKT_TSV_EXTRA_FIELDS);
-}
 
 // "T on bcd, N on n", or "none".
 std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
   static const struct {
     const char* letter;
     unsigned char bit;
-  } order[] = {{"T", TSV_ATTR_T}, {"N", TSV_ATTR_N}, {"M", TSV_ATTR_M}, {"B", TSV_ATTR_B}};
+  } order[] = {{"T", CHAR_ATTR_T}, {"N", CHAR_ATTR_N}, {"M", CHAR_ATTR_M}, {"B", CHAR_ATTR_B}};
   std::string list;
   for (const auto& a : order) {
     std::string characters;
@@ -104,85 +36,11 @@ int import_command(const Arguments& arguments, Reporter& reporter) {
   const std::string shown = display_name(name);
   InputFile in;
   if (!open_input(in, name, reporter)) return 1;
-  bool read_failed = false;
-  TsvImport im = import_tsv(in, read_failed);
-  if (read_failed) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
-    return 1;
-  }
-
-  // The text in Shift-JIS, read back as check would read it.
-  std::vector<std::string> attribute_lines, lines;
-  char buffer[8];
-  for (int c = 0; c < 256; ++c)
-    if (im.char_attr[c] != 0) {
-      char* end = append_attribute_line(buffer, static_cast<unsigned char>(c), im.char_attr[c]);
-      attribute_lines.emplace_back(buffer, static_cast<std::size_t>(end - buffer));
-    }
-  for (const TsvConversion& c : im.conversions) lines.push_back(conversion_line(c));
-  std::string sjis = std::string(SECTION_ATTRIBUTE) + "\n";
-  for (const std::string& l : attribute_lines) sjis += l + "\n";
-  sjis += std::string(SECTION_CONVERSION) + "\n";
-  for (const std::string& l : lines) sjis += l + "\n";
-  Table table;
-  TextReader reader(sjis.data(), sjis.size());
-  Refusals refusals;
-  TextOptions options;
-  options.measure_past_limit = true;
-  TextResult result = read_text_table(table, reader, options, refusals);
-  if (result.memory_failed) throw std::bad_alloc();
-
-  // What the core's reading adds to the import's warnings, by line.
-  // Conversion k stands on line first + k of that text.
-  std::map<long, Diagnostic> more;
-  const long first = 3 + static_cast<long>(attribute_lines.size());
-  std::size_t kept = lines.size();
-  long left_out = im.warning_count;
-  if (result.full_at_line != 0) {
-    kept = static_cast<std::size_t>(result.full_at_line - first);
-    long line = im.conversions[kept].line;
-    more[line] = {line, 0, SEVERITY_WARNING,
-                  reporter.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
-                                  result.size_wanted)};
-    left_out += static_cast<long>(lines.size() - kept);
-  }
-
-  std::string text = comment_block("import", name);
-  std::string utf8;
-  ShowFault fault;
-  text += std::string(SECTION_ATTRIBUTE) + "\n";
-  for (const std::string& l : attribute_lines)
-    if (show_line(l, utf8, fault)) text += utf8 + "\n";
-  text += "\n" + std::string(SECTION_CONVERSION) + "\n";
-  long written = 0;
-  for (std::size_t k = 0; k < kept; ++k) {
-    if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, fault)) {
-      long line = im.conversions[k].line;
-      more[line] = {line, 0, SEVERITY_WARNING, reporter.format(RKT_TSV_REJECTED)};
-      ++left_out;
-      continue;
-    }
-    text += utf8 + "\n";
-    ++written;
-  }
-
-  // Every warning in line order, the table read once more for them.
-  if (!in.rewind()) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
-    return 1;
-  }
+  TsvText im;
   {
     DiagnosticPrinter printer(name, reporter);
-    auto next_more = more.begin();
-    auto more_before = [&](long line) {
-      for (; next_more != more.end() && next_more->first < line; ++next_more) printer.diagnostic(next_more->second);
-    };
-    bool read = each_tsv_warning(in, im, [&](const TsvWarning& w) {
-      more_before(w.line);
-      printer.diagnostic({w.line, w.column, SEVERITY_WARNING, warning_text(w, reporter)});
-    });
-    more_before(LONG_MAX);
-    if (!read) {
+    im = tsv_to_text(in, name, reporter.language(), printer);
+    if (im.read_failed) {
       printer.flush();
       reporter.say(RKT_ERR_READ, shown.c_str());
       return 1;
@@ -191,13 +49,13 @@ int import_command(const Arguments& arguments, Reporter& reporter) {
 
   // The last word is made before the output is in place: nothing that can
   // fail comes after it.
-  const long read = im.rules_read + im.wide_lines;
-  const std::string summary = reporter.format(RKT_IMPORT_SUMMARY, shown.c_str(), read, written, im.attribute_rules,
-                                              attributes_given(im.char_attr, reporter).c_str(), left_out);
+  const std::string summary =
+      reporter.format(RKT_IMPORT_SUMMARY, shown.c_str(), im.rules_read, im.written, im.attribute_rules,
+                      attributes_given(im.char_attr, reporter).c_str(), im.left_out);
   const char* output = arguments.output != nullptr ? arguments.output : "-";
   OutputFile out;
   if (!open_output(out, output, in.identity(), reporter)) return 1;
-  out.write(text);
+  out.write(im.text);
   if (!commit_output(out, output, reporter)) return 1;
   reporter.write(summary);
   return 0;

@@ -2,6 +2,7 @@
 // copy.
 #include "rktab/input_file.h"
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -18,7 +19,10 @@ InputFile::~InputFile() {
 InputStatus InputFile::open(const char* name) {
   bool standard = is_standard_stream(name);
   int fd = standard ? 0 : open_for_reading(name);
-  if (fd < 0) return INPUT_CANNOT_OPEN;
+  if (fd < 0) {
+    error_ = errno;
+    return INPUT_CANNOT_OPEN;
+  }
   fd_ = fd;
   own_ = !standard;
   identity_ = identity_of(fd);
@@ -35,13 +39,19 @@ InputStatus InputFile::open(const char* name) {
 
 bool InputFile::copy_to_spill(int from) {
   spill_ = std::tmpfile();
-  if (spill_ == nullptr) return false;
+  if (spill_ == nullptr) {
+    error_ = errno;
+    return false;
+  }
   std::unique_ptr<char[]> block(new char[COPY_BLOCK]);
   const int to = fileno(spill_);
   for (;;) {
     long n = read_some(from, block.get(), COPY_BLOCK);
     if (n == 0) break;
-    if (n < 0 || !write_all(to, block.get(), static_cast<std::size_t>(n))) return false;
+    if (n < 0 || !write_all(to, block.get(), static_cast<std::size_t>(n))) {
+      error_ = errno;
+      return false;
+    }
   }
   if (own_) close_file(from);
   own_ = false;
@@ -50,6 +60,10 @@ bool InputFile::copy_to_spill(int from) {
   return seek_to(fd_, 0);
 }
 
-long InputFile::read(char* buffer, std::size_t size) { return read_some(fd_, buffer, size); }
+long InputFile::read(char* buffer, std::size_t size) {
+  long n = read_some(fd_, buffer, size);
+  if (n < 0) error_ = errno;
+  return n;
+}
 
 bool InputFile::rewind() { return seek_to(fd_, start_); }

@@ -29,6 +29,9 @@ class InputFile final : public ByteSource {
   int descriptor() const { return fd_; }
   // Which file it was, so that no output replaces it.
   const FileIdentity& identity() const { return identity_; }
+  // The system's reason (an errno value) why open or the last read failed;
+  // 0 when it gave none.
+  int error() const { return error_; }
 
  private:
   bool copy_to_spill(int from);
@@ -38,6 +41,7 @@ class InputFile final : public ByteSource {
   long start_ = 0;    // the offset of the first byte
   std::FILE* spill_ = nullptr;
   FileIdentity identity_;
+  int error_ = 0;
 };
 
 // True when name stands for standard input.

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "byte_sink.h"
 #include "platform.h"
 #include "table_file.h"
 
-class OutputFile {
+class OutputFile final : public ByteSink {
  public:
   // name "-": standard output. False when no output can be made for name
   // (TableFile::open refuses it), the input source among them. text: UTF-8
@@ -19,12 +20,15 @@ class OutputFile {
   // Why open refused the file.
   Refusal refusal() const { return file_.refusal(); }
   // False once a write failed; every later one fails too.
-  bool write(std::string_view bytes);
+  bool write(std::string_view bytes) override;
   // Everything written is in place: the buffer handed over, the file put
   // where its name says (TableFile::commit). Standard output is committed
   // or failed.
   CommitOutcome commit();
   bool to_standard_output() const { return standard_; }
+  // The system's reason (an errno value) why open, a write or the commit of a
+  // file failed; 0 when it gave none, and for standard output.
+  int error() const { return standard_ ? 0 : file_.error(); }
 
  private:
   bool flush();

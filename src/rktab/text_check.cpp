@@ -1,7 +1,7 @@
-// text_check.cpp - each line to the core's reading, and what comes back to
-// a diagnostic. What the core cannot tell (where a character attribute was
-// first given, which characters Shift-JIS lacks reach the table) is found
-// from the line before the core reads it.
+// text_check.cpp - each line to the core's reading, and what comes back
+// (the fault, the parts the parsers found) to a diagnostic. Which characters
+// Shift-JIS lacks reach the table is found before the core reads the line,
+// from what the parser finds in the line alone.
 #include "rktab/text_check.h"
 
 #include <algorithm>
@@ -16,7 +16,8 @@
 #include "attribute_line.h"
 #include "conversion_line.h"
 #include "format.h"
-#include "line_error.h"
+#include "line_fault.h"
+#include "line_parts.h"
 #include "rktab/cp932.h"
 #include "rktab/display.h"
 #include "rktab/line_reader.h"
@@ -24,11 +25,9 @@
 #include "rktab/text_lines.h"
 #include "rktab/utf8.h"
 #include "text_form.h"
-#include "undump.h"
+#include "text_table.h"
 
 namespace {
-
-enum LineKind { KIND_COMMENT, KIND_HEADER, KIND_ATTRIBUTE, KIND_CONVERSION, KIND_TOO_LONG, KIND_LEFT_OUT };
 
 struct Place {
   long line = 0;
@@ -54,20 +53,15 @@ struct CheckState {
   // The line being read, and what it brought.
   long number = 0;
   const TextLine* line = nullptr;
-  LineKind kind = KIND_COMMENT;
   std::vector<Diagnostic> findings;
 
-  bool attribute_section = false;
-  Table replay;                              // the attribute lines once more, on their own
   std::array<Place, 256> first_attribute{};  // the line that gave each character attributes
   std::unordered_map<std::string, Place> first_roma;
   std::unordered_set<std::string> builtin_roma;
   bool memory_reported = false;
 
   CheckState(Language language, Table& table_, DiagnosticSink& sink_)
-      : words(language), table(table_), sink(sink_) {
-    std::memset(replay.char_attr_table, 0, sizeof replay.char_attr_table);
-  }
+      : words(language), table(table_), sink(sink_) {}
 
   std::size_t column(std::size_t offset) const {
     return line->columns[std::min(offset, line->bytes.size())];
@@ -102,43 +96,48 @@ std::string unicode_name(char32_t code) {
   return out;
 }
 
-// Whether the stand-in of the missing character m reaches what the line
-// puts in a table: the line is parsed alone twice, with two stand-ins for m
-// that read alike; an entry or attribute that differs holds it. A line
-// rejected before m is rejected by the reader too, for its own fault; one
-// rejected at or after m was read as far as m.
-bool stand_in_reaches_table(const TextLine& line, const MissingChar& m, LineKind kind) {
-  std::string a = line.bytes, b = line.bytes;
-  b[m.offset + 1] = SJIS_UNASSIGNED_STAND_IN_2[1];
-  const char* sa = skip_blanks(a.c_str());
-  const char* sb = skip_blanks(b.c_str());
-  Table ta, tb;
-  const char* fault = sa;
-  int ra, rb;
-  if (kind == KIND_ATTRIBUTE) {
-    std::memset(ta.char_attr_table, 0, sizeof ta.char_attr_table);
-    std::memset(tb.char_attr_table, 0, sizeof tb.char_attr_table);
-    ra = parse_attribute_line(ta, sa, &fault);
-    rb = parse_attribute_line(tb, sb);
+// How many of the line's characters that Shift-JIS lacks reach what the
+// line puts in a table: the line is parsed alone, on a table of its own.
+// Those in a string the entry holds reach it; of a line rejected, every one
+// at or before the fault does (the reader rejects the line too, for its own
+// fault, and read it as far as there). Those in a comment, or past the
+// fault, do not; so they are a leading run of the line's.
+std::size_t missing_in_table(const TextLine& line, LineKind kind, const char* item) {
+  Table alone;
+  LineParts parts;
+  int result;
+  if (kind == LINE_ATTRIBUTE) {
+    std::memset(alone.char_attr_table, 0, sizeof alone.char_attr_table);
+    result = parse_attribute_line(alone, item, &parts);
   } else {
-    ra = parse_conversion_line(ta, sa, &fault);
-    rb = parse_conversion_line(tb, sb);
+    result = parse_conversion_line(alone, item, &parts);
   }
   // A parse that ran out of memory tells nothing about the line.
-  if (ra == ERR_NO_MEMORY || rb == ERR_NO_MEMORY) throw std::bad_alloc();
-  if (ra < 0 || rb < 0) return ra >= 0 || static_cast<std::size_t>(fault - a.c_str()) >= m.offset;
-  if (kind == KIND_ATTRIBUTE)
-    return std::memcmp(ta.char_attr_table, tb.char_attr_table, sizeof ta.char_attr_table) != 0;
-  const ConvEntry& x = ta.entries().back();
-  const ConvEntry& y = tb.entries().back();
-  return x.roma != y.roma || x.candidates != y.candidates;
+  if (result == ERR_NO_MEMORY) throw std::bad_alloc();
+  const char* bytes = line.bytes.c_str();
+  std::size_t count = 0;
+  for (const MissingChar& m : line.missing) {
+    // The stand-in's second byte is the one a table would hold of it.
+    const char* at = bytes + m.offset + 1;
+    bool reaches;
+    if (result < 0) {
+      reaches = parts.fault >= bytes + m.offset;
+    } else if (kind == LINE_ATTRIBUTE) {
+      reaches = false;  // no attribute letter is a byte of a stand-in
+    } else {
+      reaches = at >= parts.key.begin && at < parts.key.end;
+      for (const LineSpan& c : parts.candidates) reaches = reaches || (at >= c.begin && at < c.end);
+    }
+    if (!reaches) break;
+    ++count;
+  }
+  return count;
 }
 
-// The line's kind as the core's reading will see it, the characters
-// Shift-JIS lacks where they would reach the table (such a line is left
-// out), and where each character first got attributes (the attribute lines
-// parsed once more, on their own table, in the same order).
-void classify_line(CheckState& st) {
+// The line's kind as the core's reading will see it, with the characters
+// Shift-JIS lacks where they would reach the table: such a line is left
+// out (the reader gets an empty line for it), and true is returned.
+bool check_missing(CheckState& st, TextTableBuilder& builder) {
   const TextLine& line = *st.line;
   const long number = st.number;
   // A NUL is named only where the line is read at all; the two warnings
@@ -148,50 +147,18 @@ void classify_line(CheckState& st) {
   if (nul != 0 && (cr == 0 || nul < cr)) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
   if (cr != 0) st.add(number, cr, SEVERITY_WARNING, st.words.format(RKT_WARN_LONE_CR));
   if (nul != 0 && cr != 0 && cr < nul) st.add(number, nul, SEVERITY_WARNING, st.words.format(RKT_WARN_NUL));
-  LineKind kind;
-  const char* s = skip_blanks(line.bytes.c_str());
-  if (line.length > LINE_LIMIT) {
-    kind = KIND_TOO_LONG;
-  } else {
-    if (*s == '\0') {
-      kind = KIND_COMMENT;
-    } else if (std::strcmp(s, SECTION_ATTRIBUTE) == 0) {
-      kind = KIND_HEADER;
-      st.attribute_section = true;
-    } else if (std::strcmp(s, SECTION_CONVERSION) == 0) {
-      kind = KIND_HEADER;
-      st.attribute_section = false;
-    } else {
-      kind = st.attribute_section ? KIND_ATTRIBUTE : KIND_CONVERSION;
-    }
+  if (line.length > LINE_LIMIT || line.missing.empty()) return false;
+  const char* item = nullptr;
+  LineKind kind = builder.kind_of(line.bytes.c_str(), item);
+  if (kind != LINE_ATTRIBUTE && kind != LINE_CONVERSION) return false;
+  std::size_t reach = missing_in_table(line, kind, item);
+  for (std::size_t k = 0; k < reach; ++k) {
+    const MissingChar& m = line.missing[k];
+    st.add(number, m.column, SEVERITY_ERROR,
+           st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
+                           static_cast<unsigned long>(m.code)));
   }
-  if (kind == KIND_ATTRIBUTE || kind == KIND_CONVERSION) {
-    // The characters that reach the table are those before one place
-    // (where a comment begins, or where the line is found faulty), so a
-    // search finds the first that does not in a few parses.
-    std::size_t lo = 0, hi = line.missing.size();
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (stand_in_reaches_table(line, line.missing[mid], kind))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    for (std::size_t k = 0; k < lo; ++k) {
-      const MissingChar& m = line.missing[k];
-      st.add(number, m.column, SEVERITY_ERROR,
-             st.words.format(RKT_LINE_MISSING_CHAR, unicode_name(m.code).c_str(),
-                             static_cast<unsigned long>(m.code)));
-    }
-    if (lo > 0) kind = KIND_LEFT_OUT;
-  }
-  if (kind == KIND_ATTRIBUTE && parse_attribute_line(st.replay, s) == 0) {
-    unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);
-    Place& first = st.first_attribute[c];
-    if (first.line == 0 && st.replay.char_attr_table[c] != 0)
-      first = {number, st.column(static_cast<std::size_t>(s - line.bytes.c_str()))};
-  }
-  st.kind = kind;
+  return reach > 0;
 }
 
 // A roma-ji string is read byte by byte, so a two-byte character whose
@@ -227,15 +194,15 @@ std::vector<std::string> split_block(const std::string& block) {
   return out;
 }
 
-// What reads other than it looks in an accepted entry's candidates.
-void check_candidates(CheckState& st, long number, const char* line, const char* s,
+// What reads other than it looks in an accepted entry's candidates, each
+// where the parser found it.
+void check_candidates(CheckState& st, long number, const char* line, const LineParts& parts,
                       const ConvEntry& entry) {
   std::vector<std::string> candidates = split_block(entry.candidates);
-  std::vector<std::size_t> offsets = candidate_offsets(s);
-  const std::size_t base = static_cast<std::size_t>(s - line);
   std::unordered_set<std::string> seen;
-  for (std::size_t k = 0; k < candidates.size() && k < offsets.size(); ++k) {
+  for (std::size_t k = 0; k < candidates.size() && k < parts.candidates.size(); ++k) {
     const std::string& c = candidates[k];
+    const std::size_t begin = static_cast<std::size_t>(parts.candidates[k].begin - line);
     // A full-width space joins what stands around it into one candidate;
     // a candidate that is only full-width spaces means them.
     bool wide = false, only_wide = true;
@@ -245,16 +212,25 @@ void check_candidates(CheckState& st, long number, const char* line, const char*
       only_wide = only_wide && space;
     }
     if (wide && !only_wide) {
-      std::string_view rest(s + offsets[k]);
+      std::string_view rest(line + begin);
       std::size_t pos = 0;
       while (pos < rest.size() && rest.compare(pos, 2, "\x81\x40") != 0) pos += cp932_span(rest, pos);
-      st.add(number, st.column(base + offsets[k] + pos), SEVERITY_WARNING,
+      st.add(number, st.column(begin + pos), SEVERITY_WARNING,
              st.words.format(RKT_WARN_WIDE_SPACE, display_sjis(c).c_str()));
     }
     if (!seen.insert(c).second)
-      st.add(number, st.column(base + offsets[k]), SEVERITY_WARNING,
+      st.add(number, st.column(begin), SEVERITY_WARNING,
              st.words.format(RKT_WARN_SAME_CANDIDATE, display_sjis(c).c_str()));
   }
+}
+
+// The roma string as the table holds it, from where the parser found it.
+std::string roma_of(const LineParts& parts) {
+  std::string roma(static_cast<std::size_t>(parts.key.end - parts.key.begin) + 1, '\0');
+  std::size_t length = 0;
+  read_roma(parts.key.begin, &roma[0], length);
+  roma.resize(length);
+  return roma;
 }
 
 class CheckSink : public LineSink {
@@ -263,44 +239,42 @@ class CheckSink : public LineSink {
 
   void line_rejected(const LineFault& f) override {
     const long n = f.line_number;
-    const std::size_t offset = static_cast<std::size_t>(f.fault - f.line);
-    const std::size_t col = st_.column(offset);
-    const LineKind kind = st_.kind;
+    const LineParts& parts = *f.parts;
+    const LineKind kind = parts.kind;
     const Reporter& w = st_.words;
-    std::string scratch(std::strlen(f.fault) + 1, '\0');
-    std::size_t length = 0;
+    if (f.code == ERR_LINE_TOO_LONG) {
+      const TextLine& l = *st_.line;
+      st_.add(n, l.columns[LINE_LIMIT], SEVERITY_ERROR,
+              w.format(RKT_LINE_TOO_LONG, static_cast<unsigned long>(l.length)));
+      return;
+    }
+    const std::size_t col = st_.column(static_cast<std::size_t>(f.fault - f.line));
     switch (f.code) {
       case ERR_NO_MEMORY:
         st_.memory_reported = true;
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_NO_MEMORY));
         break;
-      case ERR_LINE_TOO_LONG: {
-        const TextLine& l = *st_.line;
-        st_.add(n, l.columns[LINE_LIMIT], SEVERITY_ERROR,
-                w.format(RKT_LINE_TOO_LONG, static_cast<unsigned long>(l.length)));
-        break;
-      }
       case ERR_REDEFINED:
-        if (kind == KIND_ATTRIBUTE)
-          redefined_character(n, col, f.fault);
+        if (kind == LINE_ATTRIBUTE)
+          redefined_character(n, col, parts);
         else
-          redefined_roma(n, col, f.fault);
+          redefined_roma(n, col, parts);
         break;
       case ERR_NO_EQUALS:
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_NO_EQUALS));
         break;
       case ERR_BAD_ATTRIBUTE:
         st_.add(n, col, SEVERITY_ERROR,
-                w.format(kind == KIND_ATTRIBUTE ? RKT_LINE_BAD_CHAR_ATTRIBUTE : RKT_LINE_BAD_CONV_ATTRIBUTE,
+                w.format(kind == LINE_ATTRIBUTE ? RKT_LINE_BAD_CHAR_ATTRIBUTE : RKT_LINE_BAD_CONV_ATTRIBUTE,
                          char_at(f.fault).c_str()));
         break;
       case ERR_ROMA_TOO_LONG:
-        read_roma(f.fault, &scratch[0], length);
-        st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_ROMA_TOO_LONG, static_cast<unsigned long>(length)));
+        st_.add(n, col, SEVERITY_ERROR,
+                w.format(RKT_LINE_ROMA_TOO_LONG, static_cast<unsigned long>(parts.key.length)));
         break;
       case ERR_KANA_TOO_LONG:
-        read_candidate(f.fault, &scratch[0], length);
-        st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_KANA_TOO_LONG, static_cast<unsigned long>(length)));
+        st_.add(n, col, SEVERITY_ERROR,
+                w.format(RKT_LINE_KANA_TOO_LONG, static_cast<unsigned long>(parts.candidates.back().length)));
         break;
       case ERR_TABLE_TOO_LARGE:
         // Its text names the size all the entries need, which only the
@@ -320,21 +294,28 @@ class CheckSink : public LineSink {
         st_.add(n, col, SEVERITY_ERROR, w.format(RKT_LINE_UNKNOWN));
         break;
     }
-    if (kind == KIND_CONVERSION && f.code != ERR_LINE_TOO_LONG && f.code != ERR_TABLE_TOO_LARGE)
-      check_roma_backslashes(st_, n, f.line, skip_blanks(f.line));
+    if (kind == LINE_CONVERSION && f.code != ERR_TABLE_TOO_LARGE)
+      check_roma_backslashes(st_, n, f.line, parts.item);
   }
 
-  void entry_accepted(long n, const char* line) override {
-    const char* s = skip_blanks(line);
+  void line_accepted(long n, const char* line, const LineParts& parts) override {
+    const std::size_t col = st_.column(static_cast<std::size_t>(parts.item - line));
+    if (parts.kind == LINE_ATTRIBUTE) {
+      // An attribute line that leaves its character's byte 0 defines nothing.
+      auto c = static_cast<unsigned char>(parts.key.end[-1]);
+      Place& first = st_.first_attribute[c];
+      if (first.line == 0 && st_.table.char_attr_table[c] != 0) first = {n, col};
+      return;
+    }
     const ConvEntry& entry = st_.table.entries().back();
-    st_.first_roma.emplace(entry.roma, Place{n, st_.column(static_cast<std::size_t>(s - line))});
-    check_roma_backslashes(st_, n, line, s);
-    check_candidates(st_, n, line, s, entry);
+    st_.first_roma.emplace(entry.roma, Place{n, col});
+    check_roma_backslashes(st_, n, line, parts.item);
+    check_candidates(st_, n, line, parts, entry);
   }
 
  private:
-  void redefined_character(long n, std::size_t col, const char* s) {
-    unsigned char c = byte_at(s[0] == '\\' ? s + 1 : s);
+  void redefined_character(long n, std::size_t col, const LineParts& parts) {
+    auto c = static_cast<unsigned char>(parts.key.end[-1]);
     std::string shown = display_sjis(std::string(1, static_cast<char>(c)));
     st_.add(n, col, SEVERITY_ERROR, st_.words.format(RKT_LINE_REDEFINED_CHAR, shown.c_str()));
     const Place& first = st_.first_attribute[c];
@@ -342,11 +323,8 @@ class CheckSink : public LineSink {
       st_.add(first.line, first.column, SEVERITY_NOTE, st_.words.format(RKT_NOTE_FIRST_DEFINED));
   }
 
-  void redefined_roma(long n, std::size_t col, const char* s) {
-    std::string roma(std::strlen(s) + 1, '\0');
-    std::size_t length = 0;
-    read_roma(s, &roma[0], length);
-    roma.resize(length);
+  void redefined_roma(long n, std::size_t col, const LineParts& parts) {
+    std::string roma = roma_of(parts);
     std::string shown = display_sjis(roma);
     st_.add(n, col, SEVERITY_ERROR, st_.words.format(RKT_LINE_REDEFINED_ROMA, shown.c_str()));
     auto first = st_.first_roma.find(roma);
@@ -360,48 +338,18 @@ class CheckSink : public LineSink {
   CheckState& st_;
 };
 
-}  // namespace
-
-std::vector<std::size_t> candidate_offsets(const char* s) {
-  std::vector<std::size_t> offsets;
-  std::string scratch(std::strlen(s) + 1, '\0');
-  std::size_t length = 0;
-  const char* p = skip_blanks(read_roma(s, &scratch[0], length));
-  if (*p == '/') {
-    p = skip_blanks(p + 1);
-    while (*p != '\0' && !is_white_space(byte_at(p)) && *p != '=') ++p;
-  }
-  p = skip_blanks(p);
-  if (*p != '=') return offsets;
-  ++p;
-  for (;;) {
-    p = next_candidate(p);
-    if (*p == '\0') break;
-    offsets.push_back(static_cast<std::size_t>(p - s));
-    p = read_candidate(p, &scratch[0], length);
-  }
-  return offsets;
-}
-
-namespace {
-
 // One pass over the lines from source's first byte.
 TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, const CheckOptions& options,
                       CheckState& st) {
-  // Only memory can fail the built-in entries, and it has no line to name:
-  // the run ends as when memory runs out anywhere else.
-  if (options.builtins) {
-    Table scratch;
-    for (const char* line : builtin_hidden_entries)
-      if (parse_conversion_line(scratch, line) < 0) throw std::bad_alloc();
-    for (const ConvEntry& e : scratch.entries()) st.builtin_roma.insert(e.roma);
-  }
   CheckSink sink(st);
   TextOptions text_options;
   text_options.builtins = options.builtins;
   text_options.measure_past_limit = true;
   TextTableBuilder builder(st.table, text_options, sink);
+  // Only memory can fail the built-in entries, and it has no line to name:
+  // the run ends as when memory runs out anywhere else.
   if (builder.finish().memory_failed) throw std::bad_alloc();
+  for (const ConvEntry& e : st.table.entries()) st.builtin_roma.insert(e.roma);
   LineReader reader(source, true);
   if (encoding.bom_length > 0) reader.skip_bom();
   LineBuilder lines(encoding.encoding, options.columns);
@@ -413,12 +361,12 @@ TextResult check_pass(ByteSource& source, const DetectedEncoding& encoding, cons
     lines.finish();
     ++st.number;
     st.line = &lines.line();
-    classify_line(st);
-    switch (st.kind) {
-      case KIND_TOO_LONG: builder.line_too_long(); break;
-      case KIND_LEFT_OUT: builder.line(""); break;
-      default: builder.line(st.line->bytes.c_str()); break;
-    }
+    if (check_missing(st, builder))
+      builder.line("");
+    else if (st.line->length > LINE_LIMIT)
+      builder.line_too_long();
+    else
+      builder.line(st.line->bytes.c_str());
     st.hand_on();
   }
   TextResult result = builder.finish();
@@ -472,19 +420,6 @@ TextCheck check_text(ByteSource& source, const CheckOptions& options, Diagnostic
   }
   return out;
 }
-
-namespace {
-
-class KeptDiagnostics : public DiagnosticSink {
- public:
-  explicit KeptDiagnostics(std::vector<Diagnostic>& kept) : kept_(kept) {}
-  void diagnostic(const Diagnostic& d) override { kept_.push_back(d); }
-
- private:
-  std::vector<Diagnostic>& kept_;
-};
-
-}  // namespace
 
 CheckedText check_text(std::string_view text, const CheckOptions& options) {
   CheckedText out;

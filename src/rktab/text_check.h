@@ -1,6 +1,7 @@
 // text_check.h - an input text read into a table by the table core's own
-// reading (TextTableBuilder), with everything rktab says about it: each
-// rejected line as an error at its column, a redefinition with a note at the
+// reading (TextTableBuilder), with everything rktab says about it, from
+// what the core's parsers found in each line: each rejected line as an
+// error at its column, a redefinition with a note at the
 // first definition, characters that Shift-JIS lacks, how far the table goes
 // past its limit, and warnings for what reads other than it looks (a
 // full-width space inside a candidate, a candidate given twice, a character
@@ -30,14 +31,6 @@ struct CheckOptions {
   ColumnMode columns = COLUMNS_DISPLAY;  // --columns
 };
 
-// Where the diagnostics go, in line order, each note right after what it is
-// about.
-class DiagnosticSink {
- public:
-  virtual ~DiagnosticSink() = default;
-  virtual void diagnostic(const Diagnostic& d) = 0;
-};
-
 struct TextCheck {
   // What rkconv -ux (-u with builtins) makes of the Shift-JIS lines, but
   // that a line with a character Shift-JIS lacks in its entry is left out.
@@ -65,8 +58,3 @@ struct CheckedText : TextCheck {
   std::vector<Diagnostic> diagnostics;
 };
 CheckedText check_text(std::string_view text, const CheckOptions& options);
-
-// Where each candidate of an accepted conversion line begins, as offsets
-// from s (the line from its first non-blank byte), walking the line as the
-// conversion line parser does.
-std::vector<std::size_t> candidate_offsets(const char* s);

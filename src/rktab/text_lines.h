@@ -16,7 +16,7 @@
 
 #include "rktab/column_mode.h"
 #include "rktab/text_encoding.h"
-#include "undump.h"
+#include "text_table.h"
 
 // A character of a UTF-8 line that code page 932 lacks.
 struct MissingChar {

@@ -39,16 +39,16 @@ std::vector<TsvAttributeRule> attribute_rules(const CharAttrTable& attr,
     auto letter = static_cast<unsigned char>(l);
     if (!is_ascii_letter(letter)) continue;
     unsigned char a = attr[letter];
-    bool t = (a & TSV_ATTR_T) != 0;
-    if (t) rules.push_back(rule(letter, letter, TSV_SOKUON, TSV_ATTR_T));
+    bool t = (a & CHAR_ATTR_T) != 0;
+    if (t) rules.push_back(rule(letter, letter, TSV_SOKUON, CHAR_ATTR_T));
     for (int x = 0; x < 128; ++x) {
       auto follower = static_cast<unsigned char>(x);
       if (!is_ascii_letter(follower) || (t && follower == letter)) continue;
-      if ((a & TSV_ATTR_M) && (attr[follower] & TSV_ATTR_B)) {
-        rules.push_back(rule(letter, follower, TSV_N_KANA, TSV_ATTR_M));
-      } else if ((a & TSV_ATTR_N) && !is_vowel(follower) && same_case(letter, follower)) {
+      if ((a & CHAR_ATTR_M) && (attr[follower] & CHAR_ATTR_B)) {
+        rules.push_back(rule(letter, follower, TSV_N_KANA, CHAR_ATTR_M));
+      } else if ((a & CHAR_ATTR_N) && !is_vowel(follower) && same_case(letter, follower)) {
         std::string pair{static_cast<char>(letter), static_cast<char>(follower)};
-        if (blocked.count(pair) == 0) rules.push_back(rule(letter, follower, TSV_N_KANA, TSV_ATTR_N));
+        if (blocked.count(pair) == 0) rules.push_back(rule(letter, follower, TSV_N_KANA, CHAR_ATTR_N));
       }
     }
   }
@@ -62,7 +62,7 @@ CharAttrTable expressed_attributes(const CharAttrTable& attr,
   CharAttrTable out{};
   for (const TsvAttributeRule& r : rules) {
     out[r.letter] |= r.attribute;
-    if (r.attribute == TSV_ATTR_M) out[static_cast<unsigned char>(r.pending[0])] |= TSV_ATTR_B;
+    if (r.attribute == CHAR_ATTR_M) out[static_cast<unsigned char>(r.pending[0])] |= CHAR_ATTR_B;
   }
   for (std::size_t c = 0; c < out.size(); ++c) out[c] &= attr[c];
   return out;

@@ -19,12 +19,7 @@
 #include <string>
 #include <vector>
 
-// The character attribute bits of the table (the same values as the table
-// core's).
-inline constexpr unsigned char TSV_ATTR_T = 0x01;
-inline constexpr unsigned char TSV_ATTR_N = 0x02;
-inline constexpr unsigned char TSV_ATTR_M = 0x04;
-inline constexpr unsigned char TSV_ATTR_B = 0x08;
+#include "format.h"  // the character attribute bits, CHAR_ATTR_T ...
 
 // The attribute byte of each character, indexed by its byte value.
 using CharAttrTable = std::array<unsigned char, 256>;
@@ -32,7 +27,7 @@ using CharAttrTable = std::array<unsigned char, 256>;
 struct TsvAttributeRule {
   std::string input, output, pending;  // UTF-8
   unsigned char letter;                // the character whose attribute it writes
-  unsigned char attribute;             // TSV_ATTR_T, TSV_ATTR_M or TSV_ATTR_N
+  unsigned char attribute;             // CHAR_ATTR_T, CHAR_ATTR_M or CHAR_ATTR_N
 };
 
 // The rules of attr's T, M and N, ascending by input. conversion_inputs are

@@ -3,9 +3,9 @@
 
 #include <set>
 
-namespace {
+#include "format.h"
 
-constexpr unsigned char CONV_ATTR_HIDDEN = 0x08;
+namespace {
 
 bool writable(const std::string& s) { return s.find_first_of("\t\r\n") == std::string::npos; }
 
@@ -41,7 +41,7 @@ TsvExport export_tsv(const std::vector<TsvEntry>& entries, const CharAttrTable& 
       out.further_candidates += e.further;
       ++out.entries_with_further;
     }
-    if ((e.conv_attr & ~CONV_ATTR_HIDDEN) != 0) ++out.conversion_attributes;
+    if ((e.conv_attr & ~CONV_ATTR_H) != 0) ++out.conversion_attributes;
   }
 
   std::set<std::string> taken(inputs.begin(), inputs.end());

@@ -10,12 +10,11 @@
 #include <set>
 #include <string_view>
 
+#include "format.h"
 #include "rktab/cp932.h"
 #include "rktab/utf8.h"
 
 namespace {
-
-constexpr std::size_t TEXT_FORM_STRING_LIMIT = 255;  // bytes of a roma string or candidate
 
 bool is_control(char32_t c) { return c == 0x00 || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1A; }
 
@@ -77,7 +76,8 @@ bool left_out(const TsvRule& r, TsvWarning& w) {
     w.column = utf8_char_count(r.text, at) + 1;
     return true;
   }
-  if (sjis_length(r.input) > TEXT_FORM_STRING_LIMIT || sjis_length(r.field(1)) > TEXT_FORM_STRING_LIMIT) {
+  constexpr auto limit = static_cast<std::size_t>(STRING_LENGTH_LIMIT);
+  if (sjis_length(r.input) > limit || sjis_length(r.field(1)) > limit) {
     w.reason = TSV_SKIP_TOO_LONG;
     return true;
   }
@@ -184,14 +184,14 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed) {
   // letters that share one set of followers (B is one set for every M
   // letter, so letters with different followers cannot all have M).
   CharAttrTable& attr = out.char_attr;
-  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i]->input[0])] |= TSV_ATTR_T;
-  for (unsigned char l : idiom_letters) attr[l] |= TSV_ATTR_N;
+  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i]->input[0])] |= CHAR_ATTR_T;
+  for (unsigned char l : idiom_letters) attr[l] |= CHAR_ATTR_N;
 
   // The followers X of the ん rules that attr writes for L.
   auto written_followers = [&](unsigned char l) {
     std::set<unsigned char> followers;
     for (const TsvAttributeRule& a : attribute_rules(attr, conversion_inputs))
-      if (a.letter == l && a.attribute != TSV_ATTR_T)
+      if (a.letter == l && a.attribute != CHAR_ATTR_T)
         followers.insert(static_cast<unsigned char>(a.input[1]));
     return followers;
   };
@@ -205,9 +205,9 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed) {
   for (const auto& entry : n_rules) {
     unsigned char l = entry.first;
     if (idiom_letters.count(l) != 0) continue;
-    attr[l] |= TSV_ATTR_N;
+    attr[l] |= CHAR_ATTR_N;
     if (written_followers(l) == given_followers(l)) continue;
-    attr[l] &= static_cast<unsigned char>(~TSV_ATTR_N);
+    attr[l] &= static_cast<unsigned char>(~CHAR_ATTR_N);
     m_groups[given_followers(l)].push_back(l);
   }
   if (!m_groups.empty()) {
@@ -218,8 +218,8 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed) {
       if (g->second.size() > best->second.size() ||
           (g->second.size() == best->second.size() && g->first.size() < best->first.size()))
         best = g;
-    for (unsigned char l : best->second) attr[l] |= TSV_ATTR_M;
-    for (unsigned char x : best->first) attr[x] |= TSV_ATTR_B;
+    for (unsigned char l : best->second) attr[l] |= CHAR_ATTR_M;
+    for (unsigned char x : best->first) attr[x] |= CHAR_ATTR_B;
   }
 
   // 4. What each letter's attribute writes is now exactly its rules (an N
@@ -229,7 +229,7 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed) {
   for (const auto& entry : n_rules) {
     unsigned char l = entry.first;
     std::set<unsigned char> written;
-    if (attr[l] & (TSV_ATTR_N | TSV_ATTR_M)) written = written_followers(l);
+    if (attr[l] & (CHAR_ATTR_N | CHAR_ATTR_M)) written = written_followers(l);
     for (const auto& x : entry.second) {
       if (written.count(x.first) != 0) {
         ++out.attribute_rules;

@@ -3,10 +3,10 @@
 #include "block_bytes.h"
 
 #include "hex.h"
+#include "numbers.h"
 
 #include <iconv.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -24,12 +24,6 @@ std::string where(const Sources& s, int line) { return s.file->path + ":" + std:
 
 [[noreturn]] void fail(const Sources& s, int line, const std::string& what) {
   throw FormatError(where(s, line) + ": " + what);
-}
-
-std::optional<unsigned long long> parse_count(const std::string& s) {
-  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  return std::stoull(s);
 }
 
 Bytes repeated(const Bytes& piece, unsigned long long n, const Sources& s, int line) {
@@ -145,11 +139,11 @@ Bytes line_bytes(const std::string& text, const Convert& convert, const Sources&
       literal += text[i++];
       continue;
     }
-    if (i + 4 < text.size() && text[i + 1] == 'x' && text[i + 4] == '}' &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+    std::optional<unsigned char> raw;
+    if (i + 4 < text.size() && text[i + 1] == 'x' && text[i + 4] == '}') raw = parse_hex_byte(text, i + 2);
+    if (raw) {
       flush();
-      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      out += static_cast<char>(*raw);
       i += 5;
     } else if (text.compare(i, 7, "{empty}") == 0) {
       i += 7;
@@ -162,7 +156,7 @@ Bytes line_bytes(const std::string& text, const Convert& convert, const Sources&
       }
       if (close >= text.size()) fail(s, line, "unterminated {rep N TEXT}");
       size_t space = text.find(' ', i + 5);
-      auto n = space < close ? parse_count(text.substr(i + 5, space - i - 5)) : std::nullopt;
+      auto n = space < close ? parse_decimal(text.substr(i + 5, space - i - 5), 12) : std::nullopt;
       if (!n) fail(s, line, "{rep N TEXT} needs a count and a text");
       flush();
       out += repeated(line_bytes(text.substr(space + 1, close - space - 1), convert, s, line), *n,

@@ -4,6 +4,8 @@
 // no case.
 #include "case_file.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -28,12 +30,6 @@ bool is_blank(const std::string& line) { return trim(line).empty(); }
 // A new case ("=== NAME") or a new block ("--- ...") ends whatever block is open.
 bool is_case_start(const std::string& line) { return starts_with(line, "=== "); }
 bool is_block_header(const std::string& line) { return starts_with(line, "--- "); }
-
-std::optional<unsigned long long> parse_number(const std::string& s) {
-  if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  return std::stoull(s);
-}
 
 class Reader {
  public:
@@ -215,7 +211,7 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
   if (key == "RUN") {
     c.run = split_run_words(r, line, value);
   } else if (key == "STATUS") {
-    auto n = parse_number(value);
+    auto n = parse_decimal(value, 18);
     if (!n || *n > 255) r.fail(line, "STATUS is an exit status, 0 to 255");
     c.status = static_cast<int>(*n);
   } else if (key == "ENV") {
@@ -227,7 +223,7 @@ void read_directive(Reader& r, Case& c, std::set<std::string>& seen) {
     if (!good) r.fail(line, "ENV takes NAME=VALUE");
     c.env.emplace_back(name, value.substr(eq + 1));
   } else if (key == "FSIZE") {
-    c.fsize = parse_number(value);
+    c.fsize = parse_decimal(value, 18);
     if (!c.fsize) r.fail(line, "FSIZE is a byte count");
   } else if (key == "STDOUT-TO") {
     c.stdout_to = value;
@@ -382,10 +378,11 @@ Case read_case(Reader& r, const CaseFile& file, Case c) {
 std::string expand_raw_bytes(const std::string& word) {
   std::string out;
   for (size_t i = 0; i < word.size(); ++i) {
-    if (word.compare(i, 2, "{x") == 0 && i + 4 < word.size() && word[i + 4] == '}' &&
-        std::isxdigit(static_cast<unsigned char>(word[i + 2])) &&
-        std::isxdigit(static_cast<unsigned char>(word[i + 3]))) {
-      out += static_cast<char>(std::stoi(word.substr(i + 2, 2), nullptr, 16));
+    std::optional<unsigned char> raw;
+    if (word.compare(i, 2, "{x") == 0 && i + 4 < word.size() && word[i + 4] == '}')
+      raw = parse_hex_byte(word, i + 2);
+    if (raw) {
+      out += static_cast<char>(*raw);
       i += 4;
     } else {
       out += word[i];

@@ -57,6 +57,7 @@
 #include "case_file.h"
 #include "child_process.h"
 #include "difference.h"
+#include "numbers.h"
 
 extern char** environ;
 
@@ -489,10 +490,9 @@ Options parse_command_line(int argc, char** argv) {
       opt.parts_dir = argv[++i];
     } else if (a == "--timeout" && has_value) {
       std::string v = argv[++i];
-      if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(v) == 0)
-        throw UsageError("bad --timeout " + v);
-      opt.timeout = std::stoi(v);
+      auto seconds = parse_decimal(v, 4);
+      if (!seconds || *seconds == 0) throw UsageError("bad --timeout " + v);
+      opt.timeout = static_cast<int>(*seconds);
     } else if (a == "--no-sweeps") {
       opt.sweeps = false;
     } else if (a == "-v") {

@@ -1,6 +1,8 @@
 // hex.cpp - the annotated hex reader and the hex writer of the tests.
 #include "hex.h"
 
+#include "numbers.h"
+
 #include <cctype>
 #include <optional>
 
@@ -9,12 +11,6 @@ namespace {
 // A generous bound on what one text may stand for: the largest case (a 10 MB
 // line) fits, a typo such as 00*99999999999 does not eat the machine.
 constexpr unsigned long long MAX_BYTES = 64ull << 20;
-
-std::optional<unsigned long long> parse_count(const std::string& s) {
-  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  return std::stoull(s);
-}
 
 // Reads hex from text[pos]; inside parentheses it stops at the ')'.
 class HexReader {
@@ -89,7 +85,7 @@ class HexReader {
     }
     std::size_t end = text_.find_first_of(" \t\r\n#()\"", ++pos_);
     if (end == std::string::npos) end = text_.size();
-    auto n = parse_count(text_.substr(pos_, end - pos_));
+    auto n = parse_decimal(text_.substr(pos_, end - pos_), 12);
     if (!n) fail("bad repeat count");
     pos_ = end;
     return *n;
@@ -114,12 +110,14 @@ class HexReader {
     if (end == std::string::npos) end = text_.size();
     std::string token = text_.substr(pos_, end - pos_);
     pos_ = end;
-    bool hex = !token.empty() && token.size() % 2 == 0;
-    for (char c : token) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
-    if (!hex) fail("bad hex token '" + token + "' (two hex digits, xx*N, \"ASCII\", (...)*N)");
+    const std::string bad = "bad hex token '" + token + "' (two hex digits, xx*N, \"ASCII\", (...)*N)";
+    if (token.empty()) fail(bad);
     std::string bytes;
-    for (std::size_t i = 0; i < token.size(); i += 2)
-      bytes += static_cast<char>(std::stoi(token.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < token.size(); i += 2) {
+      auto byte = parse_hex_byte(token, i);  // an odd last digit has no pair
+      if (!byte) fail(bad);
+      bytes += static_cast<char>(*byte);
+    }
     if (token.size() > 2 && pos_ < text_.size() && text_[pos_] == '*')
       fail("a repeat count after more than one byte: write (...)*N");
     return repeated(bytes, count_after_star(false), line_);

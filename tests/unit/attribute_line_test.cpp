@@ -9,7 +9,8 @@
 
 #include "format.h"
 #include "hex.h"
-#include "line_error.h"
+#include "line_fault.h"
+#include "line_parts.h"
 #include "table.h"
 #include "text_form.h"
 
@@ -104,6 +105,41 @@ TEST(AttributeLine, DefinedCharacterIsRejectedBeforeTheRestOfTheLineIsRead) {
     parse_attribute_line(table, c.first);
     EXPECT_EQ(c.result, parse_attribute_line(table, c.second)) << c.first << " / " << c.second;
     EXPECT_EQ(c.value, table.char_attr_table[c.character]) << c.first << " / " << c.second;
+  }
+}
+
+TEST(AttributeLine, ReportsWhereEachPartLies) {
+  // Offsets into the line; -1: not found.
+  const struct {
+    const char* line;
+    int key_begin, key_end, equals, letters_begin, letters_end;
+    std::size_t letter_count;
+    int fault, code;
+  } cases[] = {
+      {"a = B", 0, 1, 2, 4, 5, 1, -1, 0},
+      {"a=T N ; x", 0, 1, 1, 2, 5, 2, -1, 0},
+      {"\\; = M", 0, 2, 3, 5, 6, 1, -1, 0},
+      {"a =", 0, 1, 2, -1, -1, 0, -1, 0},
+      {"a = B q", 0, 1, 2, 4, 5, 1, 6, ERR_BAD_ATTRIBUTE},
+      {"a ; = B", 0, 1, -1, -1, -1, 0, 7, ERR_NO_EQUALS},  // at the comment's end
+      {"\\", -1, -1, -1, -1, -1, 0, 1, ERR_NO_EQUALS},      // a lone backslash names nothing
+      {"x = N", 0, 1, -1, -1, -1, 0, 0, ERR_REDEFINED},    // x is defined first
+  };
+  for (const auto& c : cases) {
+    Table table = cleared_table();
+    parse_attribute_line(table, "x = T");
+    LineParts parts;
+    int result = parse_attribute_line(table, c.line, &parts);
+    auto at = [&c](const char* p) { return p == nullptr ? -1 : static_cast<int>(p - c.line); };
+    EXPECT_EQ(c.code, result) << c.line;
+    EXPECT_EQ(c.code, parts.code) << c.line;
+    EXPECT_EQ(c.key_begin, at(parts.key.begin)) << c.line;
+    EXPECT_EQ(c.key_end, at(parts.key.end)) << c.line;
+    EXPECT_EQ(c.equals, at(parts.equals)) << c.line;
+    EXPECT_EQ(c.letters_begin, at(parts.letters.begin)) << c.line;
+    EXPECT_EQ(c.letters_end, at(parts.letters.end)) << c.line;
+    EXPECT_EQ(c.letter_count, parts.letters.length) << c.line;
+    EXPECT_EQ(c.fault, at(parts.fault)) << c.line;
   }
 }
 

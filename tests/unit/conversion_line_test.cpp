@@ -11,7 +11,8 @@
 
 #include "format.h"
 #include "hex.h"
-#include "line_error.h"
+#include "line_fault.h"
+#include "line_parts.h"
 #include "table.h"
 #include "table_bytes.h"
 
@@ -240,6 +241,94 @@ TEST(ConversionLine, FailedLineLeavesItsRomaStringFree) {
     // Still the first entry with 'a': the group word is counted.
     EXPECT_EQ(15, parse_conversion_line(table, "ab = \x82\xa9")) << line;
   }
+}
+
+// Where the parser says each part lies, as offsets into the line ("-1":
+// not found), and the lengths it read.
+struct Found {
+  int key_begin, key_end;
+  std::size_t key_length;
+  int letters_begin, letters_end;
+  int equals;
+  std::vector<std::pair<int, int>> candidates;  // begin, end
+  int fault;
+  int code;
+};
+
+Found found_in(const std::string& before, const char* line) {
+  Table table;
+  if (!before.empty()) {
+    EXPECT_GT(parse_conversion_line(table, before.c_str()), 0) << before;
+  }
+  LineParts parts;
+  int result = parse_conversion_line(table, line, &parts);
+  auto at = [line](const char* p) { return p == nullptr ? -1 : static_cast<int>(p - line); };
+  Found f{at(parts.key.begin), at(parts.key.end), parts.key.length, at(parts.letters.begin),
+          at(parts.letters.end), at(parts.equals), {}, at(parts.fault), parts.code};
+  for (const LineSpan& c : parts.candidates) f.candidates.push_back({at(c.begin), at(c.end)});
+  EXPECT_EQ(result < 0 ? result : 0, parts.code) << line;
+  return f;
+}
+
+TEST(ConversionLine, ReportsWhereEachPartLies) {
+  const struct {
+    const char* before;
+    const char* line;
+    Found found;
+  } cases[] = {
+      {"", "a = x y", {0, 1, 1, -1, -1, 2, {{4, 5}, {6, 7}}, -1, 0}},
+      {"", "a =x\ty", {0, 1, 1, -1, -1, 2, {{3, 4}, {5, 6}}, -1, 0}},
+      {"", "ka /KF = \x82\xa9 \x83\x4a", {0, 2, 2, 4, 6, 7, {{9, 11}, {12, 14}}, -1, 0}},
+      {"", "ka / = x", {0, 2, 2, -1, -1, 5, {{7, 8}}, -1, 0}},
+      {"", "a =", {0, 1, 1, -1, -1, 2, {}, -1, 0}},
+      {"", "a = ; x", {0, 1, 1, -1, -1, 2, {}, -1, 0}},
+      {"", "a = x;y z", {0, 1, 1, -1, -1, 2, {{4, 7}, {8, 9}}, -1, 0}},
+      {"", "\\  = \\ x", {0, 2, 1, -1, -1, 3, {{5, 8}}, -1, 0}},
+      {"", "a = x\x0by", {0, 1, 1, -1, -1, 2, {{4, 5}, {6, 7}}, -1, 0}},  // a vertical tab separates candidates
+      {"", "a = \x83\x5c y", {0, 1, 1, -1, -1, 2, {{4, 6}, {7, 8}}, -1, 0}},  // ソ's 5c is its second byte
+      // Faults: where each lies, and what was found before it.
+      {"", "ka=x", {0, 4, 4, -1, -1, -1, {}, 4, ERR_NO_EQUALS}},
+      {"", "ka ; = x", {0, 2, 2, -1, -1, -1, {}, 8, ERR_NO_EQUALS}},  // the comment's end
+      {"", "ka /KX = x", {0, 2, 2, 4, 5, -1, {}, 5, ERR_BAD_ATTRIBUTE}},
+      {"ka = x", "ka = y", {0, 2, 2, -1, -1, -1, {}, 0, ERR_REDEFINED}},
+      {"k\\a = x", "k\\a = y", {0, 3, 2, -1, -1, -1, {}, 0, ERR_REDEFINED}},
+  };
+  for (const auto& c : cases) {
+    Found f = found_in(c.before, c.line);
+    const Found& e = c.found;
+    EXPECT_EQ(e.key_begin, f.key_begin) << as_hex(c.line);
+    EXPECT_EQ(e.key_end, f.key_end) << as_hex(c.line);
+    EXPECT_EQ(e.key_length, f.key_length) << as_hex(c.line);
+    EXPECT_EQ(e.letters_begin, f.letters_begin) << as_hex(c.line);
+    EXPECT_EQ(e.letters_end, f.letters_end) << as_hex(c.line);
+    EXPECT_EQ(e.equals, f.equals) << as_hex(c.line);
+    EXPECT_EQ(e.candidates, f.candidates) << as_hex(c.line);
+    EXPECT_EQ(e.fault, f.fault) << as_hex(c.line);
+    EXPECT_EQ(e.code, f.code) << as_hex(c.line);
+  }
+}
+
+TEST(ConversionLine, ReportsTheWholeLengthOfWhatIsTooLong) {
+  // A roma string past the limit, with a backslash and without: its whole
+  // length after escapes, though the parser stops reading it at the limit.
+  for (const std::string& roma : {repeat('r', 300), "\\;" + repeat('r', 299)}) {
+    std::string line = roma + " = x";
+    LineParts parts;
+    Table table;
+    EXPECT_EQ(ERR_ROMA_TOO_LONG, parse_conversion_line(table, line.c_str(), &parts));
+    EXPECT_EQ(300u, parts.key.length);
+    EXPECT_EQ(line.c_str() + roma.size(), parts.key.end);
+    EXPECT_EQ(line.c_str(), parts.fault);
+  }
+  // The candidate too long is the last one found, with its length.
+  std::string line = "a = x \\ " + repeat(KA, 128) + " y";
+  LineParts parts;
+  Table table;
+  EXPECT_EQ(ERR_KANA_TOO_LONG, parse_conversion_line(table, line.c_str(), &parts));
+  ASSERT_EQ(2u, parts.candidates.size());
+  EXPECT_EQ(257u, parts.candidates[1].length);
+  EXPECT_EQ(parts.candidates[1].begin, parts.fault);
+  EXPECT_EQ(line.c_str() + 6, parts.fault);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 // Skipped when the folder is absent, as in a user's clone.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "command_line.h"
 #include "dump.h"
 #include "expected_text.h"
+#include "file_cases.h"
 #include "files.h"
 #include "hex.h"
 #include "messages.h"
@@ -60,7 +59,7 @@ std::string run(const Options& options, int& status) {
   return output.bytes();
 }
 
-class Corpus : public ::testing::TestWithParam<Expected> {
+class Corpus : public ::testing::TestWithParam<FileCase<Expected>> {
  protected:
   void SetUp() override {
     if (!std::filesystem::is_directory(corpus_dir())) GTEST_SKIP() << "no corpus beside the repository";
@@ -119,16 +118,6 @@ TEST_P(Corpus, UndumpsAsWorkedOutAndRoundTrips) {
   }
 }
 
-// A case shows as its file, in the test's name and in failure messages.
-void PrintTo(const Expected& e, std::ostream* out) { *out << e.file; }
-
-std::string name_of(const ::testing::TestParamInfo<Expected>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p != '.' && *p != '\0'; ++p)
-    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tables, Corpus, ::testing::ValuesIn(corpus), name_of);
+INSTANTIATE_TEST_SUITE_P(Tables, Corpus, ::testing::ValuesIn(file_cases(corpus)), NameOfFile());
 
 }  // namespace

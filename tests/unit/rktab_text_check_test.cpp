@@ -103,27 +103,6 @@ TEST(RktabTextLines, MixedTextIsNotRead) {
   EXPECT_EQ(3u, read_text_lines("a = \xe3\x81\x82\nb = \x82\xa0\nc = \x82\xa2\n", ENCODING_SHIFT_JIS).lines.size());
 }
 
-TEST(RktabTextCheck, CandidateOffsetsWalkTheLineAsTheParserDoes) {
-  const struct {
-    const char* line;
-    std::vector<std::size_t> offsets;
-  } cases[] = {
-      {"a = x y", {4, 6}},
-      {"a =x\ty", {3, 5}},
-      {"ka /KF = \x82\xa9 \x83\x4a", {9, 12}},
-      {"ka / = x", {7}},
-      {"a =", {}},
-      {"a = ; x", {}},
-      {"a = x ;y", {4}},
-      {"a = x;y z", {4, 8}},
-      {"\\  = \\ x", {5}},
-      {"a = x\x0by", {4, 6}},   // a vertical tab separates candidates
-      {"a = \x83\x5c y", {4, 7}},   // ソ's 5c is its second byte
-      {"ka=x", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.offsets, candidate_offsets(c.line)) << as_hex(c.line);
-}
-
 // The errors of a UTF-8 text as "LINE:COLUMN", in order.
 std::string errors_of(const char* text) {
   CheckedText c = check_text(text, utf8_options());

@@ -6,13 +6,12 @@
 // Skipped when the folder is absent, as in a user's clone.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "file_cases.h"
 #include "files.h"
 #include "rktab_test_support.h"
 
@@ -78,7 +77,7 @@ std::string last_line(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
-class TsvCommands : public ::testing::TestWithParam<Figures> {
+class TsvCommands : public ::testing::TestWithParam<FileCase<Figures>> {
  protected:
   void SetUp() override {
     if (!std::filesystem::is_directory(tsv_dir())) GTEST_SKIP() << "no shared corpus beside the repository";
@@ -123,15 +122,6 @@ TEST_P(TsvCommands, FiguresWarningsAndTheWayBack) {
       << "import of export changed the table";
 }
 
-void PrintTo(const Figures& f, std::ostream* out) { *out << f.file; }
-
-std::string name_of(const ::testing::TestParamInfo<Figures>& info) {
-  std::string name;
-  for (const char* p = info.param.file; *p != '.' && *p != '\0'; ++p)
-    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, TsvCommands, ::testing::ValuesIn(corpus), name_of);
+INSTANTIATE_TEST_SUITE_P(Corpus, TsvCommands, ::testing::ValuesIn(file_cases(corpus)), NameOfFile());
 
 }  // namespace

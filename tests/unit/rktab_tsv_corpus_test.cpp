@@ -77,9 +77,9 @@ TEST(TsvCorpus, FiguresWorkedOutByHand) {
     EXPECT_EQ(e.rules, im.rules_read) << e.file;
     EXPECT_EQ(e.conversions, static_cast<long>(im.conversions.size())) << e.file;
     EXPECT_EQ(e.attribute_rules, im.attribute_rules) << e.file;
-    EXPECT_EQ(e.t, with(im.char_attr, TSV_ATTR_T)) << e.file;
-    EXPECT_EQ(e.n, with(im.char_attr, TSV_ATTR_N)) << e.file;
-    EXPECT_EQ("", with(im.char_attr, TSV_ATTR_M | TSV_ATTR_B)) << e.file;
+    EXPECT_EQ(e.t, with(im.char_attr, CHAR_ATTR_T)) << e.file;
+    EXPECT_EQ(e.n, with(im.char_attr, CHAR_ATTR_N)) << e.file;
+    EXPECT_EQ("", with(im.char_attr, CHAR_ATTR_M | CHAR_ATTR_B)) << e.file;
     for (int r = 0; r < TSV_SKIP_REASONS; ++r) {
       auto reason = static_cast<TsvSkipReason>(r);
       long want = e.left_out.count(reason) != 0 ? e.left_out.at(reason) : 0;

@@ -19,7 +19,7 @@ CharAttrTable attrs(std::initializer_list<std::pair<char, unsigned char>> bits) 
   return a;
 }
 
-constexpr unsigned char T = TSV_ATTR_T, N = TSV_ATTR_N, M = TSV_ATTR_M, B = TSV_ATTR_B;
+constexpr unsigned char T = CHAR_ATTR_T, N = CHAR_ATTR_N, M = CHAR_ATTR_M, B = CHAR_ATTR_B;
 
 TEST(ExportTsv, EntriesThenAttributeRules) {
   const std::vector<TsvEntry> entries = {

@@ -149,10 +149,10 @@ TEST(ImportTsv, AttributesFromRules) {
   };
   for (const auto& c : cases) {
     TsvImport im = import_text(c.text);
-    EXPECT_EQ(c.t, with(im.char_attr, TSV_ATTR_T)) << c.name;
-    EXPECT_EQ(c.n, with(im.char_attr, TSV_ATTR_N)) << c.name;
-    EXPECT_EQ(c.m, with(im.char_attr, TSV_ATTR_M)) << c.name;
-    EXPECT_EQ(c.b, with(im.char_attr, TSV_ATTR_B)) << c.name;
+    EXPECT_EQ(c.t, with(im.char_attr, CHAR_ATTR_T)) << c.name;
+    EXPECT_EQ(c.n, with(im.char_attr, CHAR_ATTR_N)) << c.name;
+    EXPECT_EQ(c.m, with(im.char_attr, CHAR_ATTR_M)) << c.name;
+    EXPECT_EQ(c.b, with(im.char_attr, CHAR_ATTR_B)) << c.name;
     EXPECT_EQ(c.conversions, inputs(im)) << c.name;
     EXPECT_EQ(c.attribute_rules, im.attribute_rules) << c.name;
     std::vector<std::pair<long, TsvSkipReason>> left_out;

@@ -13,7 +13,7 @@
 #include "conversion_line.h"
 #include "format.h"
 #include "hex.h"
-#include "line_error.h"
+#include "line_fault.h"
 #include "table.h"
 #include "table_bytes.h"
 

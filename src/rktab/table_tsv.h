@@ -1,0 +1,52 @@
+// table_tsv.h - a table as a tab-separated roma-ji table: the entries of a
+// binary table file (read through the core's table reader) or of the Table
+// a text makes (check_text), their strings converted to UTF-8, then
+// export_tsv's rules and format_tsv's text. What the form cannot hold is
+// counted, for the caller to say.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rktab/tsv_attributes.h"
+#include "rktab/tsv_export.h"
+#include "table.h"
+#include "table_reader.h"
+
+// What goes to export_tsv, and what could not.
+struct TsvEntries {
+  std::vector<TsvEntry> entries;
+  CharAttrTable attr{};
+  long unconvertible = 0;  // entries whose roma string or first candidate is no UTF-8
+};
+
+// A text's table: its entries in the order of the table file it makes.
+TsvEntries tsv_entries(const Table& table);
+
+enum TableEntriesStatus { ENTRIES_DONE, ENTRIES_READ_FAILED, ENTRIES_TOO_SHORT, ENTRIES_BROKEN };
+struct TableFileEntries {
+  TableEntriesStatus status = ENTRIES_DONE;
+  TsvEntries entries;
+  // ENTRIES_DONE: the conversion table's bytes present in the file, and
+  // those its header names; fewer when the file was cut short at a group's end.
+  unsigned long present = 0;
+  unsigned long table_size = 0;
+};
+// A binary table file, from reader's first byte (its magic is not looked at).
+TableFileEntries tsv_entries(TableReader& reader);
+
+struct TableTsv {
+  TsvExport exported;      // the rules and what the form lost
+  std::string tsv;         // the file's text
+  long unconvertible = 0;  // entries left out before the export: no UTF-8
+};
+TableTsv entries_to_tsv(const TsvEntries& entries);
+
+// In memory: a Table, and the bytes of a binary table file (status other
+// than ENTRIES_DONE: no text).
+TableTsv table_to_tsv(const Table& table);
+struct TableFileTsv : TableTsv {
+  TableEntriesStatus status = ENTRIES_DONE;
+};
+TableFileTsv table_file_to_tsv(std::string_view table_file);
