@@ -28,6 +28,7 @@ struct Arguments {
   bool builtins = false;                    // --builtins
   bool keep_going = false;                  // --keep-going
   bool steps = false;                       // --steps
+  bool standard_codes = false;              // --standard-codes
   bool verbose = false;                     // --verbose: every warning, none summed up
   std::optional<TextEncoding> encoding;     // --encoding
   ColumnMode columns = COLUMNS_DISPLAY;     // --columns
