@@ -1,8 +1,10 @@
 // show.cpp - show: a binary table file as the UTF-8 text form
-// (show_table.h), to standard output or a file, and what went wrong said.
+// (show_table.h), to standard output or a file, and what went wrong said; a
+// text or a tab-separated table is said to be one.
 #include <string>
 
 #include "platform.h"
+#include "rktab/command_input.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
@@ -13,19 +15,29 @@
 int show_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  const bool standard = is_standard_stream(name);
-  int fd = standard ? 0 : open_for_reading(name);
-  if (fd < 0) {
-    reporter.say(RKT_ERR_OPEN, shown.c_str());
+  CommandInput in;
+  if (!open_input(in.file, name, reporter)) return 1;
+  // Whatever the content, the output must be one that can be made: said
+  // before the table is read.
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.file.identity(), reporter)) return 1;
+  bool failed = false;
+  if (!begins_as_table(in.file, failed) && !failed) {
+    // A text or a tab-separated table is said to be one; bytes that are
+    // neither (empty, or with a NUL byte) are told apart by the header.
+    in.kind = text_kind(in.text);
+    failed = in.kind.failed;
+    if (!failed && (in.kind.kind == KIND_TSV || !(in.kind.empty || in.kind.nul))) {
+      say_kind(in.kind, name, reporter);
+      return 1;
+    }
+  }
+  if (failed) {
+    say_read_failed(reporter, name, in.file);
     return 1;
   }
-  struct Closer {
-    int fd;
-    bool own;
-    ~Closer() {
-      if (own) close_file(fd);
-    }
-  } closer{fd, !standard};
+  const int fd = in.file.descriptor();
 
   TableReader reader(fd);
   TableHeader header;
@@ -36,9 +48,6 @@ int show_command(const Arguments& arguments, Reporter& reporter) {
     default: break;
   }
 
-  const char* output = arguments.output != nullptr ? arguments.output : "-";
-  OutputFile out;
-  if (!open_output(out, output, identity_of(fd), reporter)) return 1;
   TableShown text = show_table_text(reader, header, name, out);
   switch (text.status) {
     case SHOW_ATTRIBUTE_REFUSED:
