@@ -2,7 +2,10 @@
 // repository (../shared/corpus/tsv) through the rktab program itself: the
 // figures import and export print for every file, some of import's warnings
 // worked out by hand from the files (awk over their lines), what import
-// writes passing check, and import of export giving back the same table.
+// writes passing check, import of export giving back the same table, build
+// of the file itself making the table of what import writes, and the same
+// file in UTF-16 and Shift-JIS importing as the UTF-8 one does. A file none
+// of whose rules can be imported ends with status 1 and nothing written.
 // Skipped when the folder is absent, as in a user's clone.
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include "child_process.h"
 #include "file_cases.h"
 #include "files.h"
+#include "rktab/cp932.h"
+#include "rktab/utf8.h"
 #include "rktab_test_support.h"
 
 namespace {
@@ -77,6 +82,39 @@ std::string last_line(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// UTF-8 as UTF-16 with its byte-order mark.
+std::string utf16(const std::string& utf8, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  auto unit = [&](unsigned u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  };
+  std::size_t pos = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos < utf8.size()) {
+    Utf8Char c = utf8_decode_at(utf8, pos);
+    pos += static_cast<std::size_t>(c.length);
+    if (c.code < 0x10000) {
+      unit(c.code);
+    } else {
+      unit(0xD800 + ((c.code - 0x10000) >> 10));
+      unit(0xDC00 + ((c.code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// UTF-8 as Shift-JIS; false when code page 932 lacks one of its characters.
+bool shift_jis(const std::string& utf8, std::string& out) {
+  std::size_t pos = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (pos < utf8.size()) {
+    Utf8Char c = utf8_decode_at(utf8, pos);
+    pos += static_cast<std::size_t>(c.length);
+    if (!cp932_append(out, c.code)) return false;
+  }
+  return true;
+}
+
 class TsvCommands : public ::testing::TestWithParam<FileCase<Figures>> {
  protected:
   void SetUp() override {
@@ -90,6 +128,18 @@ TEST_P(TsvCommands, FiguresWarningsAndTheWayBack) {
   TempDir dir;
 
   ChildResult im = rktab(dir, {"import", tsv, "-o", "imported.txt"});
+  if (f.conversions + f.attribute_rules == 0) {
+    EXPECT_EQ(1, im.status);
+    EXPECT_EQ("rktab: " + tsv + ": none of its " + std::to_string(f.read) +
+                  " rules can be imported (the warnings above say why); nothing is written",
+              last_line(im.err));
+    EXPECT_EQ(std::vector<std::string>{}, dir.names());
+    ChildResult built = rktab(dir, {"build", tsv, "-o", "t.bnt"});
+    EXPECT_EQ(1, built.status);
+    EXPECT_EQ(im.err, built.err);
+    EXPECT_EQ(std::vector<std::string>{}, dir.names());
+    return;
+  }
   ASSERT_EQ(0, im.status) << im.err;
   EXPECT_EQ("rktab: " + tsv + ": rules read: " + std::to_string(f.read) + "; conversion lines: " +
                 std::to_string(f.conversions) + "; rules as character attributes: " +
@@ -120,6 +170,32 @@ TEST_P(TsvCommands, FiguresWarningsAndTheWayBack) {
   ASSERT_EQ(0, rktab(dir, {"build", "again.txt", "-o", "second.bnt"}).status);
   EXPECT_TRUE(read_file(dir.path("first.bnt")) == read_file(dir.path("second.bnt")))
       << "import of export changed the table";
+
+  // build of the file itself: import's warnings, and the table of what
+  // import wrote.
+  ChildResult built = rktab(dir, {"build", tsv, "-o", "direct.bnt"});
+  ASSERT_EQ(0, built.status) << built.err;
+  EXPECT_EQ(im.err.substr(0, im.err.size() - last_line(im.err).size() - 1), built.err);
+  EXPECT_TRUE(read_file(dir.path("first.bnt")) == read_file(dir.path("direct.bnt")))
+      << "build of the file made another table than import and build";
+
+  // The same table in other encodings, under the same name: the same text,
+  // warnings and figures.
+  const std::string utf8 = read_file(tsv);
+  write_file(dir.path("t.tsv"), utf8);
+  ChildResult plain = rktab(dir, {"import", "t.tsv"});
+  std::string sjis;
+  std::vector<std::pair<const char*, std::string>> forms{{"UTF-16LE", utf16(utf8, true)},
+                                                         {"UTF-16BE", utf16(utf8, false)}};
+  if (shift_jis(utf8, sjis)) forms.emplace_back("Shift-JIS", sjis);
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.first);
+    write_file(dir.path("t.tsv"), form.second);
+    ChildResult other = rktab(dir, {"import", "t.tsv"});
+    EXPECT_EQ(plain.status, other.status);
+    EXPECT_TRUE(plain.out == other.out) << "another text";
+    EXPECT_EQ(plain.err, other.err);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TsvCommands, ::testing::ValuesIn(file_cases(corpus)), NameOfFile());
