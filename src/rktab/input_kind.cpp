@@ -92,7 +92,7 @@ KindFound text_kind(ByteSource& text) {
     found.failed = lines.failed();
   }
   if (!text.rewind()) found.failed = true;
-  found.empty = !content && found.sign == SIGN_NO_RULE;
+  found.empty = !content && found.sign == SIGN_NO_RULE && rules == 0;
   if (found.sign == SIGN_NO_RULE && rules > 0) {
     found.kind = KIND_TSV;
     found.sign = SIGN_NONE;

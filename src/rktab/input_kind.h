@@ -32,7 +32,7 @@ struct KindFound {
   FileKind kind = KIND_TEXT;
   TextSign sign = SIGN_NO_RULE;
   long line = 0;       // the line of the sign, from 1
-  bool empty = false;  // nothing but blanks and line ends (a byte-order mark aside)
+  bool empty = false;  // a text of nothing but spaces and line ends (a byte-order mark aside)
   bool nul = false;    // SIGN_NO_RULE: a NUL byte, which no text holds
   bool failed = false; // a read failed: nothing is known
 };
