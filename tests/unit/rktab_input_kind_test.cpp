@@ -98,7 +98,8 @@ TEST(InputKind, ByContentInAnyBlocks) {
 }
 
 TEST(InputKind, ANulByteIsNoText) {
-  MemorySource plain("ka = か\n"), nul(std::string("ka = \0\n", 7));
+  const std::string nul_bytes("ka = \0\n", 7);
+  MemorySource plain("ka = か\n"), nul(nul_bytes);
   EXPECT_FALSE(text_kind(plain).nul);
   EXPECT_TRUE(text_kind(nul).nul);
 }
