@@ -1,6 +1,7 @@
-// output.cpp - the CR LF text stream. Bytes are collected in a buffer and
-// written in whole blocks of 64 KiB, so a dump of a large table costs one
-// system call per block rather than one per line.
+// output.cpp - the program's output, a text sink on a file descriptor.
+// Bytes are collected in its buffer and written in whole blocks of 64 KiB, so
+// a dump of a large table costs one system call per block rather than one
+// per line.
 #include "output.h"
 
 #include <cstdarg>
@@ -12,8 +13,6 @@
 
 namespace {
 
-int out_fd = 1;
-
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 // The block, and room past it for a line built in place when the block has
 // only a few bytes left.
@@ -23,91 +22,26 @@ char out_buffer[BLOCK_SIZE + OUT_ROOM_LIMIT];
 
 namespace output_detail {
 
-bool write_failed = false;
+OutputSink sink(out_buffer, BLOCK_SIZE);
 
-namespace {
-
-void write_out(const char* bytes, std::size_t size) {
-  if (!write_failed && !write_all(out_fd, bytes, size)) write_failed = true;
-}
-
-}  // namespace
-
-char* out_next = out_buffer;
-char* const block_end = out_buffer + BLOCK_SIZE;
-
-void write_block() {
-  write_out(out_buffer, BLOCK_SIZE);
-  // At most OUT_ROOM_LIMIT bytes, less than a block: the copy does not overlap.
-  std::size_t rest = static_cast<std::size_t>(out_next - block_end);
-  std::memcpy(out_buffer, block_end, rest);
-  out_next = out_buffer + rest;
-}
+bool OutputSink::take(const char* bytes, std::size_t size) { return write_all(fd, bytes, size); }
 
 }  // namespace output_detail
 
-using output_detail::block_end;
-using output_detail::out_next;
-using output_detail::write_block;
-using output_detail::write_failed;
-using output_detail::write_out;
+using output_detail::sink;
 
 namespace {
 
-// Bytes as they are, the block written whenever it is full.
-void put(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    std::size_t room = static_cast<std::size_t>(block_end - out_next);
-    std::size_t n = size < room ? size : room;
-    std::memcpy(out_next, bytes, n);
-    out_next += n;
-    bytes += n;
-    size -= n;
-    if (out_next == block_end) write_block();
-  }
-}
-
-// Copies the bytes up to each line feed as one run, then CR LF.
-void out_write(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const void* lf = std::memchr(bytes, '\n', size);
-    std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - bytes)
-                                    : size;
-    put(bytes, run);
-    bytes += run;
-    size -= run;
-    if (lf != nullptr) {
-      put("\r\n", 2);
-      ++bytes;
-      --size;
-    }
-  }
-}
+void out_write(const char* bytes, std::size_t size) { sink.text(bytes, size); }
 
 }  // namespace
 
 void set_output(int fd) {
-  out_fd = fd;
-  out_next = out_buffer;
-  write_failed = false;
+  sink.fd = fd;
+  sink.reset();
 }
 
-void out_line(const char* bytes, std::size_t size) {
-  // A line feed inside a table's strings is rare but possible; it goes out as
-  // CR LF like any other.
-  if (std::memchr(bytes, '\n', size) != nullptr) {
-    out_write(bytes, size);
-    out_write("\n", 1);
-    return;
-  }
-  if (char* room = out_room(size + 2)) {
-    std::memcpy(room, bytes, size);
-    out_line_end(room + size);
-    return;
-  }
-  put(bytes, size);
-  put("\r\n", 2);
-}
+void out_line(const char* bytes, std::size_t size) { sink.line(bytes, size); }
 
 void out_text(const char* text) { out_write(text, std::strlen(text)); }
 
@@ -121,7 +55,7 @@ int out_printf(const char* format, ...) {
   va_end(args);
   if (length < 0) {
     va_end(again);
-    write_failed = true;
+    sink.fail();
     return length;
   }
   if (static_cast<std::size_t>(length) < sizeof small) {
@@ -157,8 +91,4 @@ void err_printf(const char* shift_jis_format, const char* utf8_format, ...) {
   va_end(again);
 }
 
-bool out_flush() {
-  if (out_next != out_buffer) write_out(out_buffer, static_cast<std::size_t>(out_next - out_buffer));
-  out_next = out_buffer;
-  return !write_failed;
-}
+bool out_flush() { return sink.flush(); }

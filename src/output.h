@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "text_sink.h"
+
 // Points the program's output at the file descriptor fd (main: standard
 // output; a test: a temporary file). Drops what is buffered and clears the
 // write-failure flag.
@@ -23,15 +25,15 @@ void out_text(const char* text);
 void out_line(const char* bytes, std::size_t size);
 
 // Lines built in place, the fast path for dumped lines and line errors, which
-// come by the million: out_room gives size bytes at the end of the buffer
-// (null when size is more than OUT_ROOM_LIMIT), the caller writes a line
-// there, and out_line_end(end) takes the bytes up to end as that line and
-// writes CR LF after them, so the room must hold the line and 2 bytes more.
-// The line must hold no line feed; bytes past end are left over. Nothing else
-// may be printed between the two calls.
-constexpr std::size_t OUT_ROOM_LIMIT = 8192;
+// come by the million: as TextSink's room and line_end, on the program's
+// output.
+constexpr std::size_t OUT_ROOM_LIMIT = TextSink::ROOM_LIMIT;
 inline char* out_room(std::size_t size);
 inline void out_line_end(char* end);
+
+// The program's output as a sink, for a conversion that writes its text
+// there.
+inline TextSink& program_output();
 
 // A message for the person at the terminal, on standard error, written at
 // once: the UTF-8 text when the locale's character set is UTF-8, the
@@ -48,26 +50,21 @@ bool out_flush();
 inline bool out_write_failed();
 
 // The two calls of the in-place path are inline: a dump makes them for each
-// of millions of entries. The buffer holds a whole block (what goes to the
-// file in one write) and OUT_ROOM_LIMIT bytes past it; out_next is always
-// inside the block between calls.
+// of millions of entries. The sink's buffer holds a whole block (what goes to
+// the file in one write) and OUT_ROOM_LIMIT bytes past it.
 namespace output_detail {
-extern char* out_next;
-extern char* const block_end;
-extern bool write_failed;
-// Writes the block and moves the bytes past it to its start.
-void write_block();
+class OutputSink final : public TextSink {
+ public:
+  constexpr OutputSink(char* buffer, std::size_t block_size) : TextSink(buffer, block_size) {}
+  int fd = 1;
+
+ private:
+  bool take(const char* bytes, std::size_t size) override;
+};
+extern OutputSink sink;
 }  // namespace output_detail
 
-inline char* out_room(std::size_t size) {
-  return size <= OUT_ROOM_LIMIT ? output_detail::out_next : nullptr;
-}
-
-inline void out_line_end(char* end) {
-  end[0] = '\r';
-  end[1] = '\n';
-  output_detail::out_next = end + 2;
-  if (output_detail::out_next >= output_detail::block_end) output_detail::write_block();
-}
-
-inline bool out_write_failed() { return output_detail::write_failed; }
+inline char* out_room(std::size_t size) { return output_detail::sink.room(size); }
+inline void out_line_end(char* end) { output_detail::sink.line_end(end); }
+inline bool out_write_failed() { return output_detail::sink.failed(); }
+inline TextSink& program_output() { return output_detail::sink; }

@@ -4,27 +4,30 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform.h"
 
 namespace {
 
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
+
+// A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
+// masks their values off: they decide nothing. They are cleared all the
+// same, after the bytes of each block and after each record copied into a
+// spare buffer, so that every byte a scan loads holds a value (memcheck
+// would report them).
+inline void clear_slack(std::uint8_t* after) { std::memset(after, 0, RECORD_SLACK); }
 // The entry_length word allows 65535, so the largest record is 65533 bytes:
 // this holds any record whole when it does not lie whole in the block.
 constexpr std::size_t RECORD_BUFFER_SIZE = 1 << 16;
 
 }  // namespace
 
-// A scan may load bytes past a record's end, up to RECORD_SLACK of them, and
-// masks their values off: they decide nothing. The slack past the block is
-// cleared all the same, so that at least those bytes are defined.
-TableReader::TableReader(int fd) : fd_(fd), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {
-  std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
-}
-
 TableReader::TableReader(ByteSource& source)
-    : source_(&source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {
-  std::memset(block_.get() + BLOCK_SIZE, 0, RECORD_SLACK);
+    : source_(source), block_(new std::uint8_t[BLOCK_SIZE + RECORD_SLACK]) {}
+
+const std::uint8_t* TableReader::view_copied(std::size_t size, std::uint8_t* spare) {
+  if (read_exact(spare, size) != Read::Ok) return nullptr;
+  clear_slack(spare + size);
+  return spare;
 }
 
 Read TableReader::read_exact(void* buffer, std::size_t size) {
@@ -42,27 +45,27 @@ Read TableReader::read_exact(void* buffer, std::size_t size) {
   return Read::Ok;
 }
 
-bool TableReader::seek(long offset) {
+bool TableReader::seek_back(std::uint64_t offset) {
   pos_ = end_ = 0;
-  if (source_ != nullptr) {
-    consumed_ = 0;
-    return source_->rewind() && read_exact(nullptr, static_cast<std::size_t>(offset)) == Read::Ok;
+  consumed_ = 0;
+  if (!source_.rewind()) {
+    failed_ = true;
+    return false;
   }
-  consumed_ = static_cast<std::uint64_t>(offset);
-  return seek_to(fd_, offset);
+  return read_exact(nullptr, offset) != Read::Failed;
 }
 
 bool TableReader::refill() {
   pos_ = 0;
   end_ = 0;
-  long n = source_ != nullptr ? source_->read(reinterpret_cast<char*>(block_.get()), BLOCK_SIZE)
-                              : read_some(fd_, block_.get(), BLOCK_SIZE);
+  long n = source_.read(reinterpret_cast<char*>(block_.get()), BLOCK_SIZE);
   if (n < 0) {
     failed_ = true;
     return false;
   }
   end_ = static_cast<std::size_t>(n);
   consumed_ += end_;
+  clear_slack(block_.get() + end_);
   return end_ > 0;
 }
 
@@ -76,22 +79,37 @@ Read read_table_header(TableReader& reader, TableHeader& header) {
 namespace table_reader_detail {
 
 bool move_to_table(TableReader& reader, std::uint16_t table_offset) {
-  if (table_offset < TABLE_HEADER_SIZE) return reader.seek(table_offset);
+  if (table_offset < TABLE_HEADER_SIZE) return reader.seek_back(table_offset);
   return reader.read_exact(nullptr, table_offset - TABLE_HEADER_SIZE) != Read::Failed;
 }
 
 std::unique_ptr<std::uint8_t[]> make_spare() {
-  std::unique_ptr<std::uint8_t[]> spare(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]);
-  std::memset(spare.get() + RECORD_BUFFER_SIZE, 0, RECORD_SLACK);
-  return spare;
+  // TableReader::view clears the slack after each record it copies here.
+  return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[RECORD_BUFFER_SIZE + RECORD_SLACK]);
 }
 
 }  // namespace table_reader_detail
 
-Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor) {
-  return walk_records(reader, table_offset, [&visitor](const std::uint8_t* record, std::size_t size) {
+namespace {
+
+// Each record checked, then handed to the visitor; no runs.
+class CheckedEntries {
+ public:
+  explicit CheckedEntries(EntryVisitor& visitor) : visitor_(visitor) {}
+  Visit run(const std::uint8_t*&, std::size_t&, int&) { return Visit::Next; }
+  Visit entry(const std::uint8_t* record, std::size_t size) {
     RecordFields fields;
     if (!check_record(record, size, fields)) return Visit::Corrupt;
-    return visitor.entry(record, fields) ? Visit::Next : Visit::Stop;
-  });
+    return visitor_.entry(record, fields) ? Visit::Next : Visit::Stop;
+  }
+
+ private:
+  EntryVisitor& visitor_;
+};
+
+}  // namespace
+
+Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor) {
+  CheckedEntries checked(visitor);
+  return walk_record_runs(reader, table_offset, checked);
 }

@@ -23,8 +23,6 @@ constexpr std::size_t RECORD_SLACK = 64;
 // small records, and a library call for each would cost more than the dump.
 class TableReader {
  public:
-  // Reads the open file fd (not closed here).
-  explicit TableReader(int fd);
   // Reads source from where it stands; a move back goes through its
   // rewind.
   explicit TableReader(ByteSource& source);
@@ -54,7 +52,7 @@ class TableReader {
       pos_ += size;
       return p;
     }
-    return read_exact(spare, size) == Read::Ok ? spare : nullptr;
+    return view_copied(size, spare);
   }
   // True when the next size bytes lie whole in the block.
   bool in_block(std::size_t size) const { return end_ - pos_ >= size; }
@@ -66,16 +64,17 @@ class TableReader {
   const std::uint8_t* block_end() const { return block_.get() + end_; }
   void skip(const std::uint8_t* to) { pos_ = static_cast<std::size_t>(to - block_.get()); }
   bool failed() const { return failed_; }
-  // Moves to an absolute offset by seeking; the block is dropped.
-  bool seek(long offset);
+  // Moves to an offset before the one read so far: the source read again
+  // from its start, the block dropped. False when it cannot be read again.
+  bool seek_back(std::uint64_t offset);
   // Bytes of the file read so far, counted from its start.
   std::uint64_t position() const { return consumed_ - (end_ - pos_); }
 
  private:
   bool refill();
+  const std::uint8_t* view_copied(std::size_t size, std::uint8_t* spare);
 
-  int fd_ = -1;
-  ByteSource* source_ = nullptr;  // read instead of fd_ when set
+  ByteSource& source_;
   std::unique_ptr<std::uint8_t[]> block_;
   std::uint64_t consumed_ = 0;
   std::size_t pos_ = 0;
@@ -106,12 +105,16 @@ class EntryVisitor {
 Section walk_conversion_section(TableReader& reader, std::uint16_t table_offset, EntryVisitor& visitor);
 
 // The same walk with the visitor inlined, for the dumper, which checks each
-// record itself (with check_record, or by a fast path that proves it sound):
-// visit(record, size) gets each record unchecked, followed by RECORD_SLACK
-// readable bytes, and says what comes next.
+// record itself (with check_record, or by a fast writer that proves it
+// sound). Where records lie whole in the block, visitor.run(p, unread, left)
+// may first take as many of them as it likes from p on (the next entry's
+// entry_length word, with unread bytes of the block from there and left
+// entries of the group), moving the three past what it took; each record
+// it leaves goes to visitor.entry(record, size), unchecked. Both are
+// followed by RECORD_SLACK readable bytes, and both say what comes next.
 enum class Visit { Next, Stop, Corrupt };
 template <typename Visitor>
-Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& visit);
+Section walk_record_runs(TableReader& reader, std::uint16_t table_offset, Visitor& visitor);
 
 // The bytes of the conversion table that the file holds, after a walk that
 // ended at the end of the file: less than the header's table_size when the
@@ -132,7 +135,7 @@ std::unique_ptr<std::uint8_t[]> make_spare();
 }  // namespace table_reader_detail
 
 template <typename Visitor>
-Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& visit) {
+Section walk_record_runs(TableReader& reader, std::uint16_t table_offset, Visitor& visitor) {
   if (!table_reader_detail::move_to_table(reader, table_offset)) return Section::ReadFailed;
   std::unique_ptr<std::uint8_t[]> spare;
   for (;;) {
@@ -150,12 +153,17 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
       const std::uint8_t* p = reader.unread();
       std::size_t unread = static_cast<std::size_t>(reader.block_end() - p);
       while (unread >= 2) {
+        if (visitor.run(p, unread, left) == Visit::Stop) {
+          reader.skip(p);
+          return Section::Done;
+        }
+        if (left == 0 || unread < 2) break;
         std::size_t entry_length = read_le16(p);
         if (unread < entry_length) break;
         if (entry_length < ENTRY_FIXED_SIZE) return Section::Corrupt;
         const std::uint8_t* following = p + entry_length;
         unread -= entry_length;
-        Visit next = visit(p + 2, entry_length - 2);
+        Visit next = visitor.entry(p + 2, entry_length - 2);
         p = following;
         if (next != Visit::Next) {
           reader.skip(p);
@@ -174,7 +182,7 @@ Section walk_records(TableReader& reader, std::uint16_t table_offset, Visitor&& 
       if (!spare) spare = table_reader_detail::make_spare();
       const std::uint8_t* record = reader.view(size, spare.get());
       if (record == nullptr) return reader.failed() ? Section::ReadFailed : Section::Corrupt;
-      Visit next = visit(record, size);
+      Visit next = visitor.entry(record, size);
       --left;
       if (next == Visit::Stop) return Section::Done;
       if (next == Visit::Corrupt) return Section::Corrupt;

@@ -108,23 +108,7 @@ char* append_conv_attr_letters(char* q, std::uint8_t attr);
 // The line of an attribute character (without its line end): the escaped
 // character, " = ", the letters.
 char* append_attribute_line(char* q, unsigned char c, std::uint8_t attr);
-// The line of an entry (without its line end), from its sound record: the
-// escaped roma string, " /" and the letters when it has attributes, " =",
-// then a blank and each escaped candidate.
-char* append_entry_line(char* q, const std::uint8_t* record, const RecordFields& fields);
-// Room that any entry line needs: every byte of the record may gain a
-// backslash, and the separators.
-constexpr std::size_t ENTRY_LINE_ROOM = 2 * 65536 + 64;
-
-// The fast form of append_entry_line, for the dumper: the same bytes, built
-// 16 at a time where nothing needs escaping. q must have
-// entry_line_room(record size) bytes, any of which it may write past the
-// line's end (the line, a CR LF after it, and 32 bytes more fit), and the
-// record must be followed by 32 readable bytes, as TableReader's are.
-// line_feed is set when the line holds a line feed.
-constexpr std::size_t entry_line_room(std::size_t record_size) { return 2 * record_size + 64; }
-char* append_entry_line_in_room(char* q, const std::uint8_t* record, const RecordFields& fields,
-                                bool& line_feed);
+// An entry's line: entry_line.h.
 
 // Reading ---------------------------------------------------------------------------
 // Each read function copies from p up to a NUL or a white-space byte, which

@@ -14,6 +14,14 @@ constexpr std::size_t BLOCK_SIZE = 1 << 16;
 // carriage return before a line feed may read.
 constexpr std::size_t BLOCK_SLACK = 1 + 1 + 64;
 
+// The line feed after the block's bytes at end, and the 64 bytes after it
+// cleared: a scan reads up to 64 bytes past the line feed and masks them
+// off, and they must hold values all the same (memcheck would report them).
+inline void end_block(char* end) {
+  end[0] = '\n';
+  std::memset(end + 1, 0, BLOCK_SLACK - 2);
+}
+
 // The first line feed, carriage return or Ctrl-Z at or after p, where one
 // must come.
 inline const char* find_line_stop(const char* p) {
@@ -39,7 +47,7 @@ inline const char* find_line_stop(const char* p) {
 TextReader::TextReader(ByteSource& source)
     : file_(&source), block_size_(BLOCK_SIZE), block_(new char[BLOCK_SIZE + BLOCK_SLACK]) {
   block_[0] = '\n';
-  block()[0] = '\n';
+  end_block(block());
 }
 
 TextReader::TextReader(const char* bytes, std::size_t size, std::size_t block_size)
@@ -48,7 +56,7 @@ TextReader::TextReader(const char* bytes, std::size_t size, std::size_t block_si
       block_size_(block_size > 0 ? block_size : 1),
       block_(new char[block_size_ + BLOCK_SLACK]) {
   block_[0] = '\n';
-  block()[0] = '\n';
+  end_block(block());
 }
 
 std::size_t TextReader::read_piece(char* buffer, std::size_t capacity) {
@@ -170,7 +178,7 @@ bool TextReader::refill() {
     }
     end_ = static_cast<std::size_t>(n);
   }
-  block()[end_] = '\n';
+  end_block(block() + end_);
   block_has_cr_ = std::memchr(block(), '\r', end_) != nullptr;
   block_has_sub_ = std::memchr(block(), '\x1a', end_) != nullptr;
   return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format.h"
+#include "file_source.h"
 #include "platform.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
@@ -19,7 +20,8 @@ namespace {
 
 // Reads the binary table at fd; false after saying why it cannot.
 bool table_entries(int fd, const std::string& shown, TsvEntries& out, Reporter& reporter) {
-  TableReader reader(fd);
+  FileSource source(fd);
+  TableReader reader(source);
   TableFileEntries got = tsv_entries(reader);
   switch (got.status) {
     case ENTRIES_READ_FAILED: reporter.say(RKT_ERR_READ, shown.c_str()); return false;

@@ -2,6 +2,7 @@
 // (show_table.h), to standard output or a file, and what went wrong said.
 #include <string>
 
+#include "file_source.h"
 #include "platform.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
@@ -27,7 +28,8 @@ int show_command(const Arguments& arguments, Reporter& reporter) {
     }
   } closer{fd, !standard};
 
-  TableReader reader(fd);
+  FileSource source(fd);
+  TableReader reader(source);
   TableHeader header;
   switch (read_shown_header(reader, header)) {
     case SHOW_READ_FAILED: reporter.say(RKT_ERR_READ, shown.c_str()); return 1;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "byte_source.h"
+#include "entry_line.h"
 #include "rktab/command_support.h"
 #include "text_form.h"
 

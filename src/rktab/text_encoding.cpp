@@ -109,8 +109,13 @@ class Utf8LineScan {
 DetectedEncoding detect_encoding(ByteSource& source, std::optional<TextEncoding> forced, bool stop_at_ctrl_z,
                                  bool& read_failed) {
   DetectedEncoding d{ENCODING_SHIFT_JIS, 0, true, 0, 0, 0, 0};
+  // The encoding forced, or -1: an empty optional leaves its value's bytes
+  // unset, and a comparison with it that the optimiser makes without a
+  // branch on has_value reads them (memcheck reports it). Here they are read
+  // only when set.
+  const int forced_encoding = forced.has_value() ? *forced : -1;
   LineReader reader(source, stop_at_ctrl_z);
-  bool bom = forced != ENCODING_SHIFT_JIS && reader.skip_bom();
+  bool bom = forced_encoding != ENCODING_SHIFT_JIS && reader.skip_bom();
   bool utf8_line_seen = false;
   long line_number = 0;
   Utf8LineScan line;
@@ -136,14 +141,14 @@ DetectedEncoding detect_encoding(ByteSource& source, std::optional<TextEncoding>
   }
   read_failed = reader.failed();
   if (bom) d.ascii_only = false;
-  if (forced == ENCODING_SHIFT_JIS) {
+  if (forced_encoding == ENCODING_SHIFT_JIS) {
     d.bad_line = 0;
     d.bad_offset = 0;
     d.bad_column = 0;
     d.bad_lines = 0;
     return d;
   }
-  if (bom || forced == ENCODING_UTF8 || utf8_line_seen) {
+  if (bom || forced_encoding == ENCODING_UTF8 || utf8_line_seen) {
     d.encoding = ENCODING_UTF8;
     d.bom_length = bom ? UTF8_BOM.size() : 0;
   } else {

@@ -111,7 +111,7 @@ class EntryLoader : public EntryVisitor {
 };
 
 bool read_binary_table(InputFile& in, const std::string& shown, Table& table, Reporter& reporter) {
-  TableReader reader(in.descriptor());
+  TableReader reader(in);
   TableHeader header;
   Read got = read_table_header(reader, header);
   if (got != Read::Ok) {

@@ -1,22 +1,20 @@
-// text_form_fast.h - the dumper's fast path for entry lines: the escaping of
-// text_form.h for the common record, inline and 16 bytes at a time, so that
-// a dump of millions of entries runs near the speed of its reads and writes.
-// Every record it does not take goes the exact way of text_form.h.
-#pragma once
+// entry_line_fast.cpp - the fast writer of entry lines: the escaping of
+// text_form.h for the common record, 16 bytes at a time, over a run of the
+// entries of a block, so that a dump of millions of entries runs near the
+// speed of its reads and writes. Every entry it does not take goes back to
+// its caller, for the exact writer.
+#include "entry_line.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-#include "compiler.h"
-#include "format.h"
 #include "text_form.h"
 
-namespace text_form_detail {
+#if defined(RKCONV_SSE2)
+namespace {
 
-// What a dumped line shows between the roma string and the candidates: " /"
-// and the letters of a conversion attribute byte (none for 0), then " =",
-// taken whole by one 16-byte copy.
+// What a line shows between the roma string and the candidates: " /" and
+// the letters of a conversion attribute byte (none for 0), then " =", taken
+// whole by one 16-byte copy.
 struct AttrText {
   char text[15];
   std::uint8_t size;  // copied along with the text, past its end
@@ -24,37 +22,22 @@ struct AttrText {
 struct alignas(16) AttrTexts {
   AttrText of[256];
 };
-extern const AttrTexts attr_texts;
-
-}  // namespace text_form_detail
-
-// The line of an entry (without its line end), written as append_entry_line
-// writes it, when its record is sound (check_record's test, made on the way),
-// its roma string and each candidate hold 1 to 16 bytes, and the line holds
-// no line feed: the line's end, with conv_attr set to the record's attribute
-// byte. Null for any other record, of which nothing is said: the caller
-// checks it and writes its line the exact way. q has entry_line_room(size)
-// bytes and may be written past the line's end; the record is followed by
-// RECORD_SLACK readable bytes.
-inline char* append_entry_line_fast(char* q, const std::uint8_t* record, std::size_t size,
-                                    std::uint8_t& conv_attr);
-// The same for the commonest records, inline, for the dumper's loop: null
-// also when the roma string needs a backslash or holds a byte below 0x21,
-// or the entry has no candidate; append_entry_line_fast takes those.
-inline char* append_entry_line_plain(char* q, const std::uint8_t* record, std::size_t size,
-                                     std::uint8_t& conv_attr);
-// False where both are built without vector instructions and give null for
-// every record: the caller may then go the exact way at once.
-#if defined(RKCONV_SSE2)
-constexpr bool FAST_ENTRY_LINES = true;
-#else
-constexpr bool FAST_ENTRY_LINES = false;
-#endif
-
-// Implementation ----------------------------------------------------------------
-
-#if defined(RKCONV_SSE2)
-namespace text_form_detail {
+constexpr AttrTexts make_attr_texts() {
+  AttrTexts t{};
+  for (int a = 0; a < 256; ++a) {
+    AttrText& x = t.of[a];
+    if (a != 0) {
+      x.text[x.size++] = ' ';
+      x.text[x.size++] = '/';
+      for (const AttributeLetter& l : CONV_ATTR_LETTERS)
+        if (a & l.bit) x.text[x.size++] = l.letter;
+    }
+    x.text[x.size++] = ' ';
+    x.text[x.size++] = '=';
+  }
+  return t;
+}
+constexpr AttrTexts attr_texts = make_attr_texts();
 
 inline __m128i load16(const std::uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -178,10 +161,13 @@ inline char* short_candidate_escaped(char* q, const std::uint8_t* c, std::size_t
 
 // The exact way for a longer candidate that lies inside its record; null
 // when it holds a line feed, which the caller's line cannot take.
-char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length);
+RKCONV_NOINLINE char* exact_candidate(char* q, const std::uint8_t* candidate, std::size_t length) {
+  if (length != 0 && std::memchr(candidate, '\n', length) != nullptr) return nullptr;
+  return append_candidate(q, candidate, length);
+}
 
 // The n candidates from the length byte at rec[pos] on, each after its
-// blank, written at q the way append_entry_line_fast writes them: the end,
+// blank, written at q the way append_entry_line_escaped writes them: the end,
 // or null as it gives null.
 inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_t size,
                                     std::size_t pos, unsigned n);
@@ -189,8 +175,8 @@ inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_
 // of a line from a candidate that may need the exact rule on: after the
 // call, which is the last thing it does, it needs no registers but the ones
 // its loop keeps.
-char* candidates_in_place(char* q, const std::uint8_t* rec, std::size_t size, std::size_t pos,
-                          unsigned n);
+RKCONV_NOINLINE char* candidates_in_place(char* q, const std::uint8_t* rec, std::size_t size,
+                                          std::size_t pos, unsigned n);
 
 // A candidate of plain_candidate_at: its length, and whether it needs more
 // than a copy (or more than 16 bytes), as a non-zero word.
@@ -234,6 +220,11 @@ inline char* append_candidates_fast(char* q, const std::uint8_t* rec, std::size_
   // The last candidate ends inside the record too: the record is sound.
   if (pos > size) return nullptr;
   return q;
+}
+
+char* candidates_in_place(char* q, const std::uint8_t* rec, std::size_t size, std::size_t pos,
+                          unsigned n) {
+  return append_candidates_fast(q, rec, size, pos, n);
 }
 
 // The plain writer's candidates after the first two, which most entries do
@@ -286,11 +277,17 @@ inline char* append_attr_text(char* q, std::uint8_t attr) {
   return q + text->size;
 }
 
-}  // namespace text_form_detail
-
+// The line of an entry (without its line end), written as append_entry_line
+// writes it, for the commonest records, inline in the loop: when the record
+// is sound (check_record's test, made on the way), its roma string holds 1
+// to 16 bytes that need no backslash and none below 0x21, it has a
+// candidate, and each candidate holds 1 to 16 bytes and the line no line
+// feed. The line's end, with conv_attr set to the record's attribute byte;
+// null for any other record, of which nothing is said. q has
+// entry_line_room(size) bytes and may be written past the line's end; the
+// record is followed by RECORD_SLACK readable bytes.
 RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* rec,
                                                     std::size_t size, std::uint8_t& conv_attr) {
-  using namespace text_form_detail;
   EntryStart start;
   if (!start_entry_line(q, rec, size, start) || start.special != 0) return nullptr;
   const std::size_t r = start.r;
@@ -331,9 +328,11 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_plain(char* q, const std::uint8_t* 
   return q;
 }
 
-RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* rec,
-                                                   std::size_t size, std::uint8_t& conv_attr) {
-  using namespace text_form_detail;
+// The same for the records the plain writer leaves: a roma string that needs
+// backslashes, candidates of any length, none at all. Out of line, so that
+// the loop over the common records keeps its registers.
+RKCONV_NOINLINE char* append_entry_line_escaped(char* q, const std::uint8_t* rec, std::size_t size,
+                                                std::uint8_t& conv_attr) {
   EntryStart start;
   if (!start_entry_line(q, rec, size, start)) return nullptr;
   const std::size_t r = start.r;
@@ -350,13 +349,42 @@ RKCONV_ALWAYS_INLINE char* append_entry_line_fast(char* q, const std::uint8_t* r
   return q;
 }
 
+}  // namespace
+
+void append_entry_lines_fast(EntryRun& run, const char* out_end, std::uint8_t hidden_attr) {
+  // Local copies: a store through a char pointer could change the run's
+  // members, which would keep them in memory for every line.
+  const std::uint8_t* p = run.next;
+  std::size_t unread = run.unread;
+  unsigned left = run.left;
+  char* q = run.out;
+  while (left != 0 && unread >= 2 && q < out_end) {
+    const std::size_t entry_length = read_le16(p);
+    // One not whole in the block, or too short to be an entry, is the
+    // caller's, and so is one whose line could pass the room.
+    if (entry_length > unread || entry_length < ENTRY_FIXED_SIZE) break;
+    const std::size_t size = entry_length - 2;
+    if (size > FAST_RECORD_LIMIT) break;
+    const std::uint8_t* rec = p + 2;
+    std::uint8_t attr;
+    char* end = append_entry_line_plain(q, rec, size, attr);
+    if (RKCONV_UNLIKELY(end == nullptr)) {
+      end = append_entry_line_escaped(q, rec, size, attr);
+      if (end == nullptr) break;
+    }
+    // A hidden entry's line is written all the same, and left over.
+    end[0] = '\r';
+    end[1] = '\n';
+    if ((attr & hidden_attr) == 0) q = end + 2;
+    p += entry_length;
+    unread -= entry_length;
+    --left;
+  }
+  run = EntryRun{p, unread, left, q};
+}
+
 #else
 
-inline char* append_entry_line_plain(char*, const std::uint8_t*, std::size_t, std::uint8_t&) {
-  return nullptr;
-}
-inline char* append_entry_line_fast(char*, const std::uint8_t*, std::size_t, std::uint8_t&) {
-  return nullptr;
-}
+void append_entry_lines_fast(EntryRun&, const char*, std::uint8_t) {}
 
 #endif
