@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "command_line.h"
+#include "messages.h"
 #include "format.h"
 #include "rktab/column_mode.h"
 #include "rktab/cp932.h"
@@ -28,6 +30,7 @@
 #include "rktab/tsv_typing.h"
 #include "rktab/typing.h"
 #include "rktab/utf8.h"
+#include "table_text.h"
 #include "table_writer.h"
 #include "text_form.h"
 #include "text_table.h"
@@ -240,6 +243,24 @@ RKW_EXPORT void rkw_show(const char* bytes, size_t size, const char* name, int l
   const bool ok = text.status == SHOW_DONE;
   data_out = ok ? std::move(text.text) : std::string();
   info_out = Json().boolean("ok", ok).string("message", message).string("warning", warning).done();
+}
+
+RKW_EXPORT void rkw_dump(const char* bytes, size_t size, const char* name) {
+  TableTextBytes text = table_text(bytes_of(bytes, size), true);
+  const bool ok = text.start == TableStart::Ok && (text.end == Section::Done || text.end == Section::EndOfFile);
+  data_out.clear();
+  if (ok) {
+    // The name as rkconv would be given it: Shift-JIS.
+    SjisLine file = utf8_line_to_sjis(name);
+    std::string comment = format_text(TXT_COMMENT, program_name, program_version, program_name, "-dx",
+                                      file.bytes.c_str(), SECTION_ATTRIBUTE, SECTION_CONVERSION);
+    for (char c : comment) {
+      if (c == '\n') data_out += '\r';
+      data_out += c;
+    }
+    data_out += text.text;
+  }
+  info_out = Json().boolean("ok", ok).done();
 }
 
 RKW_EXPORT void rkw_open_text(const char* bytes, size_t size) {

@@ -23,6 +23,10 @@ int rkw_kind(const char* bytes, size_t size);
  * and the messages. */
 void rkw_show(const char* bytes, size_t size, const char* name, int language);
 
+/* A binary table as rkconv -dx prints it, comment block and all: Shift-JIS,
+ * CR LF (data); info {"ok"}. name: the file's name, UTF-8. */
+void rkw_dump(const char* bytes, size_t size, const char* name);
+
 /* A text table's bytes, UTF-8 or Shift-JIS, as UTF-8 for an editor (data);
  * info: {"encoding", "faults": [[line, column, code]...]}, the characters that
  * would not come back unchanged (shown as U+FFFD). */

@@ -188,6 +188,9 @@ for (const { name, dir } of exampleTables) {
   const bnt = await save(page, '#save-bnt');
   const table = fs.readFileSync(path.join(dir, name));
   check(`${name}: the .bnt made from the text shown is the table`, same(bnt.bytes, table), () => difference(bnt.bytes, table));
+  const dump = await save(page, '#save-sjis');
+  const wantDump = native(rkconv, ['-dx', name], dir).stdout;
+  check(`${name}: the text for rkconv (rkconv -dx)`, same(dump.bytes, wantDump), () => difference(dump.bytes, wantDump));
 }
 
 // ---------------------------------------------------------------- typing

@@ -384,6 +384,7 @@ async function openGiven(file) {
     opened: result.opened || null,
     showWarning: result.show ? result.show.warning : '',
     tsv: result.kind === 'tsv' ? kept : null,
+    file: result.kind === 'table' ? kept : null,
     marks: new Map(),
     typing: null,
     current: 0,
@@ -459,6 +460,11 @@ function saveUtf8() {
 
 async function saveSjis() {
   if (!table) return refuse(t('WEB_NOTHING_OPEN'));
+  // A binary table left unchanged: rkconv -dx's own text of it.
+  if (table.kind === 'table' && !table.edited) {
+    const dumped = await call('dump', table.file, table.name);
+    if (dumped.info.ok) return download(dumped.bytes, `${baseName(table.name)}-sjis.txt`, 'text/plain;charset=shift_jis');
+  }
   const result = await call('sjis', currentText());
   if (!result.info.ok) return refuse(t('WEB_SJIS_FAULT', result.info.line, result.info.column, result.info.code));
   download(result.bytes, `${baseName(table.name)}-sjis.txt`, 'text/plain;charset=shift_jis');

@@ -107,6 +107,12 @@ const ops = {
     return { bytes: data(), info: info() };
   },
 
+  // A binary table as rkconv -dx dumps it.
+  dump(bytes, name) {
+    withBytes(bytes, (p, size) => withString(name, (n) => rk._rkw_dump(p, size, n)));
+    return { bytes: data(), info: info() };
+  },
+
   exportTsv(bytes, o) {
     withBytes(bytes, (p, size) => rk._rkw_export(p, size, o.encoding, o.language));
     return { bytes: data(), info: info() };
