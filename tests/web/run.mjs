@@ -25,6 +25,14 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'rktab-web-'));
 
 let passed = 0;
 let failed = 0;
+// A test that cannot go on still ends with its count.
+for (const event of ['uncaughtException', 'unhandledRejection']) {
+  process.on(event, (error) => {
+    console.log(`FAIL: the test stopped: ${error && error.stack || error}`);
+    console.log(`${passed} passed, ${failed + 1} failed`);
+    process.exit(1);
+  });
+}
 function ok(name) {
   ++passed;
   console.log(`ok: ${name}`);
@@ -204,8 +212,8 @@ for (const { name, dir } of exampleTables) {
   for (const [i, word] of words.entries()) {
     const got = await typed(page, word);
     check(`typing ${word} with ${name} (rktab type)`, got === want[i], `${JSON.stringify(got)}, rktab type: ${JSON.stringify(want[i])}`);
+    if (i === 0) await page.screenshot({ path: path.join(out, 'typing.png'), fullPage: true });
   }
-  await page.screenshot({ path: path.join(out, 'typing.png'), fullPage: true });
   await page.fill('#keys', '');
 }
 
