@@ -336,6 +336,22 @@ for (const [locale, lang] of [['en-US', 'C.UTF-8'], ['ja-JP', 'ja_JP.UTF-8']]) {
   }
 }
 
+// ---------------------------------------------------------------- dropped
+
+{
+  // A file dropped on the page opens as one chosen does.
+  const bytes = Array.from(fs.readFileSync(path.join(examples, 'features.txt')));
+  const before = await page.evaluate(() => window.rktabPage.opened);
+  await page.evaluate((array) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(array)], 'dropped.txt'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await page.waitForFunction((n) => window.rktabPage.opened !== n, before);
+  const name = await page.evaluate(() => window.rktabPage.table && window.rktabPage.table.name);
+  check('a file dropped on the page opens', name === 'dropped.txt', `open: ${name}`);
+}
+
 // ---------------------------------------------------------------- a table show refuses
 
 {

@@ -508,19 +508,18 @@ function wire() {
     $('file').value = '';
     openFile(file);
   });
+  // A file dropped anywhere on the page opens; the drop zone shows it.
   const drop = $('drop');
-  for (const target of [drop, document.body]) {
-    target.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      drop.classList.add('over');
-    });
-    target.addEventListener('dragleave', () => drop.classList.remove('over'));
-    target.addEventListener('drop', (event) => {
-      event.preventDefault();
-      drop.classList.remove('over');
-      openFile(event.dataTransfer.files[0]);
-    });
-  }
+  document.body.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+  document.body.addEventListener('dragleave', () => drop.classList.remove('over'));
+  document.body.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    openFile(event.dataTransfer.files[0]);
+  });
   const area = $('text');
   area.addEventListener('scroll', () => { $('gutter').scrollTop = area.scrollTop; });
   area.addEventListener('input', () => {
