@@ -216,33 +216,61 @@ RKW_EXPORT int rkw_kind(const char* bytes, size_t size) {
   return RKW_TSV;
 }
 
-RKW_EXPORT void rkw_show(const char* bytes, size_t size, const char* name, int language) {
+RKW_EXPORT void rkw_show(const char* bytes, size_t size, const char* name, int standard_codes, int language) {
   const Language lang = language_of(language);
   const std::string shown = display_name(name);
   Reporter reporter(lang);
-  ShownText text = show_table(bytes_of(bytes, size), name);
-  std::string message, warning;
+  ShowOptions options;
+  options.standard_codes = standard_codes != 0;
+  ShownText text = show_table(bytes_of(bytes, size), name, options);
+  // What rktab show says, line by line, in its order: each line not shown as
+  // it stands, then the refusal or the cut.
+  std::string said_lines = "[";
+  auto say = [&](const std::string& line) {
+    if (said_lines.size() > 1) said_lines += ',';
+    Json::quoted(said_lines, line);
+  };
+  for (const ShownLine& line : text.lines) {
+    switch (line.kind) {
+      case ShownLine::ATTRIBUTE_REFUSED:
+        say(said(lang, RKT_ERR_SHOW_ATTRIBUTE, shown.c_str(), line.attribute,
+                 describe_show_faults(line.faults, reporter).c_str()));
+        break;
+      case ShownLine::ENTRY_REFUSED:
+        say(said(lang, RKT_ERR_SHOW_ENTRY, shown.c_str(), line.entry, display_sjis(line.roma).c_str(),
+                 describe_show_faults(line.faults, reporter).c_str()));
+        break;
+      case ShownLine::STANDARD_CODES:
+        say(said(lang, RKT_WARN_SHOW_STANDARD, shown.c_str(), line.entry, display_sjis(line.roma).c_str(),
+                 describe_standard_codes(line.faults, reporter).c_str()));
+        break;
+    }
+  }
+  // The standard codes would show every line refused.
+  const bool standard_would = text.status == SHOW_REFUSED && !options.standard_codes && text.refused_anyway == 0;
   switch (text.status) {
     case SHOW_DONE:
       if (text.present < text.table_size)
-        warning = said(lang, RKT_WARN_TABLE_CUT, shown.c_str(), text.present, text.table_size);
+        say(said(lang, RKT_WARN_TABLE_CUT, shown.c_str(), text.present, text.table_size));
       break;
-    case SHOW_READ_FAILED: message = said(lang, RKT_ERR_READ, shown.c_str()); break;
-    case SHOW_TOO_SHORT: message = said(lang, RKT_ERR_TABLE_SHORT, shown.c_str()); break;
-    case SHOW_NOT_TABLE: message = said(lang, RKT_ERR_NOT_TABLE, shown.c_str()); break;
-    case SHOW_ATTRIBUTE_REFUSED:
-      message = said(lang, RKT_ERR_SHOW_ATTRIBUTE, shown.c_str(), text.attribute,
-                     describe_show_fault(text.fault, reporter).c_str());
+    case SHOW_READ_FAILED: say(said(lang, RKT_ERR_READ, shown.c_str())); break;
+    case SHOW_TOO_SHORT: say(said(lang, RKT_ERR_TABLE_SHORT, shown.c_str())); break;
+    case SHOW_NOT_TABLE: say(said(lang, RKT_ERR_NOT_TABLE, shown.c_str())); break;
+    case SHOW_REFUSED:
+      say(standard_would ? said(lang, RKT_ERR_SHOW_REFUSED_STANDARD, shown.c_str(), text.refused)
+                         : said(lang, RKT_ERR_SHOW_REFUSED, shown.c_str(), text.refused));
       break;
-    case SHOW_ENTRY_REFUSED:
-      message = said(lang, RKT_ERR_SHOW_ENTRY, shown.c_str(), text.entry, display_sjis(text.roma).c_str(),
-                     describe_show_fault(text.fault, reporter).c_str());
-      break;
-    case SHOW_BROKEN: message = said(lang, RKT_ERR_TABLE_BROKEN, shown.c_str()); break;
+    case SHOW_BROKEN: say(said(lang, RKT_ERR_TABLE_BROKEN, shown.c_str())); break;
   }
+  said_lines += "]";
   const bool ok = text.status == SHOW_DONE;
   data_out = ok ? std::move(text.text) : std::string();
-  info_out = Json().boolean("ok", ok).string("message", message).string("warning", warning).done();
+  info_out = Json()
+                 .boolean("ok", ok)
+                 .boolean("standard_codes", standard_would)
+                 .number("standard", static_cast<long long>(text.standard))
+                 .raw("said", said_lines)
+                 .done();
 }
 
 RKW_EXPORT void rkw_dump(const char* bytes, size_t size, const char* name) {

@@ -18,10 +18,13 @@ extern "C" {
 enum { RKW_TABLE = 0, RKW_TEXT = 1, RKW_TSV = 2 };
 int rkw_kind(const char* bytes, size_t size);
 
-/* A binary table as rktab show writes it (data: the UTF-8 text); info:
- * {"ok", "message", "warning"}. name: the file's name, for the comment block
- * and the messages. */
-void rkw_show(const char* bytes, size_t size, const char* name, int language);
+/* A binary table as rktab show writes it (data: the UTF-8 text, when every
+ * line could be shown); info: {"ok", "said": [...], "standard_codes",
+ * "standard"}: each line rktab show prints about it, whether the standard
+ * codes would show the lines refused (--standard-codes), and how many
+ * entries they changed. name: the file's name, for the comment block and
+ * the messages. */
+void rkw_show(const char* bytes, size_t size, const char* name, int standard_codes, int language);
 
 /* A binary table as rkconv -dx prints it, comment block and all: Shift-JIS,
  * CR LF (data); info {"ok"}. name: the file's name, UTF-8. */

@@ -354,15 +354,36 @@ for (const [locale, lang] of [['en-US', 'C.UTF-8'], ['ja-JP', 'ja_JP.UTF-8']]) {
 
 // ---------------------------------------------------------------- a table show refuses
 
-{
-  // 0x8790 (an NEC form of ≒) comes back from UTF-8 as 0x81E0.
-  const text = Buffer.concat([Buffer.from('[Conversion]\r\nka = '), Buffer.from([0x87, 0x90]), Buffer.from('\r\n')]);
+for (const [locale, lang] of [['en-US', 'C.UTF-8'], ['ja-JP', 'ja_JP.UTF-8']]) {
+  const session = locale === 'en-US' ? { page } : await openPage(locale);
+  const p = session.page;
+  // 0x8790 and 0xED40 (NEC and IBM forms of ≒ and 纊) come back from UTF-8
+  // as 0x81E0 and 0xFA5C: show refuses them, and shows them with the
+  // standard codes when asked, with a warning for each entry.
+  const text = Buffer.concat([Buffer.from('[Conversion]\r\nka = '), Buffer.from([0x87, 0x90]), Buffer.from('\r\nki = '),
+                              Buffer.from([0xED, 0x40]), Buffer.from('\r\nku = '), Buffer.from([0x82, 0xAD]), Buffer.from('\r\n')]);
   const dir = place('nec.txt', text);
   native(rkconv, ['-ux', 'nec.txt', 'nec.bnt'], dir);
-  await openFile(page, path.join(dir, 'nec.bnt'));
-  const said = await page.textContent('#alert');
-  const want = native(rktab, ['show', 'nec.bnt'], dir).stderr.toString('utf8').trim().replace(/^rktab: /, '');
-  check('a table show refuses: the page says what rktab show says', said === want, `${said} / ${want}`);
+  await openFile(p, path.join(dir, 'nec.bnt'));
+  const said = (await p.textContent('#alert')).split('\n');
+  const want = native(rktab, ['show', 'nec.bnt'], dir, lang).stderr.toString('utf8').trim().split('\n').map((l) => l.replace(/^rktab: /, ''));
+  check(`a table show refuses: the page says what rktab show says, ${locale}`, JSON.stringify(said) === JSON.stringify(want),
+        () => `${said.join('\n')}\nrktab show:\n${want.join('\n')}`);
+  const offered = await p.evaluate(() => !document.getElementById('standard').hidden && document.activeElement.id === 'show-standard');
+  check(`the standard codes are offered, the focus on the choice, ${locale}`, offered, 'not offered');
+  if (locale === 'en-US') await p.screenshot({ path: path.join(out, 'refused.png'), fullPage: true });
+  const before = await p.evaluate(() => window.rktabPage.opened);
+  await p.click('#show-standard');
+  await p.waitForFunction((n) => window.rktabPage.opened !== n, before);
+  const shown = await save(p, '#save-utf8');
+  const standard = native(rktab, ['show', '--standard-codes', 'nec.bnt'], dir, lang);
+  check(`shown with the standard codes (rktab show --standard-codes), ${locale}`, same(shown.bytes, standard.stdout),
+        () => difference(shown.bytes, standard.stdout));
+  const warnings = await p.$$eval('#diagnostic-list li.warning', (items) => items.map((li) => li.dataset.text));
+  const wantWarnings = standard.stderr.toString('utf8').trim().split('\n');
+  check(`each entry shown with standard codes is warned about as rktab show warns, ${locale}`,
+        JSON.stringify(warnings) === JSON.stringify(wantWarnings), () => `${warnings.join('\n')}\nrktab show:\n${wantWarnings.join('\n')}`);
+  if (locale !== 'en-US') await session.context.close();
 }
 
 // ---------------------------------------------------------------- keyboard and contrast

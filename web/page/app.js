@@ -285,8 +285,18 @@ function renderFindings() {
   const check = table.check;
   const list = $('diagnostic-list');
   const items = check.diagnostics.map((d) => diagnosticItem(d, true));
-  // What import said of the tab-separated file: its lines, not the text's.
+  // What import said of the tab-separated file: its lines, not the text's;
+  // and what show said of the entries it showed with standard codes.
   if (table.imported) for (const d of table.imported.warnings) items.push(diagnosticItem(d, false));
+  if (table.shown && table.shown.standard > 0) {
+    for (const line of table.shown.said) {
+      const item = document.createElement('li');
+      item.className = 'warning';
+      item.dataset.text = line;
+      item.textContent = plain(line);
+      items.push(item);
+    }
+  }
   list.replaceChildren(...items);
   const more = check.more + (table.imported ? table.imported.more : 0);
   $('more').textContent = more > 0 ? t('WEB_MORE', more) : '';
@@ -330,7 +340,8 @@ function openedNote() {
     const im = table.imported;
     notes.push(t('WEB_OPENED_TSV', table.name, im.rules, im.written, im.attribute_rules, im.left_out));
   }
-  if (table.showWarning) notes.push(plain(table.showWarning));
+  if (table.shown && table.shown.standard > 0) notes.push(t('WEB_SHOWN_STANDARD', table.shown.standard));
+  else if (table.shown && table.shown.said.length > 0) notes.push(...table.shown.said.map(plain));
   if (table.opened && table.opened.faults.length > 0)
     notes.push(t('WEB_TEXT_FAULTS', table.opened.faults.length, table.opened.faults[0][0]));
   if (table.large) notes.push(t('WEB_LARGE', size(table.bytes), table.lines.length - 1));
@@ -341,32 +352,44 @@ function size(bytes) {
   return bytes >= 1024 * 1024 ? `${(bytes / 1024 / 1024).toFixed(1)} MB` : `${Math.ceil(bytes / 1024)} KB`;
 }
 
-async function openFile(file) {
+async function openFile(file, standardCodes) {
   if (!file) return;
   try {
-    await openGiven(file);
+    await openGiven(file, standardCodes);
   } finally {
     window.rktabPage.opened++;
   }
 }
 
-async function openGiven(file) {
+// A binary table show refused, that the standard codes would show.
+let refused = null;
+
+async function openGiven(file, standardCodes) {
   warn('');
+  refused = null;
+  $('standard').hidden = true;
   $('save-message').textContent = '';
   say(t('WEB_WORKING', file.name));
   const bytes = new Uint8Array(await file.arrayBuffer());
   const kept = bytes.slice();
   let result;
   try {
-    result = await call('open', bytes, file.name, options());
+    result = await call('open', bytes, file.name, options({ standardCodes: standardCodes === true }));
   } catch (error) {
     warn(`${t('WEB_NOT_OPENED', file.name)} ${error.message}`);
     say('');
     return;
   }
   if (result.show && !result.show.ok) {
-    warn(plain(result.show.message));
+    warn(result.show.said.map(plain).join('\n'));
     say(t('WEB_NOT_OPENED', file.name));
+    // As rktab show --standard-codes: the user's choice, with a warning for
+    // each entry changed.
+    if (result.show.standard_codes) {
+      refused = file;
+      $('standard').hidden = false;
+      $('show-standard').focus();
+    }
     return;
   }
   table = {
@@ -382,7 +405,7 @@ async function openGiven(file) {
     bnt: result.bnt,
     imported: result.imported || null,
     opened: result.opened || null,
-    showWarning: result.show ? result.show.warning : '',
+    shown: result.show || null,
     tsv: result.kind === 'tsv' ? kept : null,
     file: result.kind === 'table' ? kept : null,
     marks: new Map(),
@@ -496,6 +519,11 @@ function wire() {
       const again = await call('open', table.tsv.slice(), table.name, options());
       table.imported = again.imported;
     }
+    if (table.kind === 'table' && table.shown && table.shown.standard > 0) {
+      // show's warnings, in the language now chosen
+      const again = await call('open', table.file.slice(), table.name, options({ standardCodes: true }));
+      table.shown = again.show;
+    }
     $('file-note').textContent = openedNote().join(' ');
     $('save-message').textContent = '';
     warn('');
@@ -503,6 +531,7 @@ function wire() {
     say(`${openedNote()[0]} ${$('count').textContent}`);
   });
   $('choose').addEventListener('click', () => $('file').click());
+  $('show-standard').addEventListener('click', () => openFile(refused, true));
   $('file').addEventListener('change', () => {
     const file = $('file').files[0];
     $('file').value = '';

@@ -72,7 +72,7 @@ const ops = {
     const result = { kind: ['table', 'text', 'tsv'][kind] };
     let base;
     if (kind === 0) {
-      withBytes(bytes, (p, size) => withString(name, (n) => rk._rkw_show(p, size, n, o.language)));
+      withBytes(bytes, (p, size) => withString(name, (n) => rk._rkw_show(p, size, n, o.standardCodes ? 1 : 0, o.language)));
       result.show = info();
       if (!result.show.ok) return result;
       base = data();
