@@ -22,6 +22,7 @@ void add_entry(TsvEntries& out, std::string_view roma, std::string_view first, i
   Utf8Text r = sjis_to_utf8(roma), f = sjis_to_utf8(first);
   if (!e.hidden && (!r.faults.empty() || !f.faults.empty())) {
     ++out.unconvertible;
+    out.left_out.emplace_back(roma);
     return;
   }
   e.roma = std::move(r.text);
@@ -102,6 +103,7 @@ TableTsv entries_to_tsv(const TsvEntries& entries) {
   out.exported = export_tsv(entries.entries, entries.attr);
   out.tsv = format_tsv(out.exported.rules);
   out.unconvertible = entries.unconvertible;
+  out.left_out_inputs = entries.left_out;
   return out;
 }
 

@@ -19,6 +19,7 @@ struct TsvEntries {
   std::vector<TsvEntry> entries;
   CharAttrTable attr{};
   long unconvertible = 0;  // entries whose roma string or first candidate is no UTF-8
+  std::vector<std::string> left_out;  // their roma strings, Shift-JIS
 };
 
 // A text's table: its entries in the order of the table file it makes.
@@ -40,6 +41,7 @@ struct TableTsv {
   TsvExport exported;      // the rules and what the form lost
   std::string tsv;         // the file's text
   long unconvertible = 0;  // entries left out before the export: no UTF-8
+  std::vector<std::string> left_out_inputs;  // their roma strings, Shift-JIS
 };
 TableTsv entries_to_tsv(const TsvEntries& entries);
 
