@@ -83,9 +83,8 @@ std::string losses(const TsvExport& ex, long unconvertible, const Reporter& r) {
   if (ex.conversion_attributes > 0) items.push_back(r.format(RKT_EXPORT_CONV_ATTR, ex.conversion_attributes));
   if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
   if (unconvertible > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, unconvertible));
-  if (ex.shadowed_rules > 0) items.push_back(r.format(RKT_EXPORT_SHADOWED, ex.shadowed_rules));
-  if (ex.unexpressed_attributes > 0)
-    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, ex.unexpressed_attributes));
+  if (!ex.unexpressed_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, display_sjis(ex.unexpressed_characters).c_str()));
   std::string list;
   for (const std::string& item : items)
     list = list.empty() ? item : r.format(RKT_LIST_SEPARATOR, list.c_str(), item.c_str());
@@ -113,9 +112,14 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
   TableTsv tsv = entries_to_tsv(entries);
   const TsvExport& ex = tsv.exported;
   std::string lost = losses(ex, tsv.unconvertible, reporter);
-  if (!lost.empty())
-    print_diagnostics({{0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())}}, name,
-                      reporter);
+  std::vector<Diagnostic> warnings;
+  if (!lost.empty()) warnings.push_back({0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())});
+  // Rules an entry shadows change nothing; where that rests on a point the
+  // table format leaves open, the letters are named.
+  if (!ex.open_point_letters.empty())
+    warnings.push_back({0, 0, SEVERITY_WARNING,
+                        reporter.format(RKT_EXPORT_OPEN_POINT, display_sjis(ex.open_point_letters).c_str())});
+  print_diagnostics(warnings, name, reporter);
   const char* output = arguments.output != nullptr ? arguments.output : "-";
   // The last word is made before the output is in place: nothing that can
   // fail comes after it.
