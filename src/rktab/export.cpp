@@ -76,13 +76,14 @@ bool opens_as_table(InputFile& in, bool& failed) {
 }
 
 // "12 further candidates (of 5 entries), ...": what the form lost.
-std::string losses(const TsvExport& ex, long unconvertible, const Reporter& r) {
+std::string losses(const TsvExport& ex, long unconvertible, const std::string& split, const Reporter& r) {
   std::vector<std::string> items;
   if (ex.further_candidates > 0)
     items.push_back(r.format(RKT_EXPORT_FURTHER, ex.further_candidates, ex.entries_with_further));
   if (ex.conversion_attributes > 0) items.push_back(r.format(RKT_EXPORT_CONV_ATTR, ex.conversion_attributes));
   if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
   if (unconvertible > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, unconvertible));
+  if (!split.empty()) items.push_back(r.format(RKT_EXPORT_SPLIT, display_sjis(split).c_str()));
   if (!ex.unexpressed_characters.empty())
     items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, display_sjis(ex.unexpressed_characters).c_str()));
   std::string list;
@@ -111,7 +112,7 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
 
   TableTsv tsv = entries_to_tsv(entries);
   const TsvExport& ex = tsv.exported;
-  std::string lost = losses(ex, tsv.unconvertible, reporter);
+  std::string lost = losses(ex, tsv.unconvertible, tsv.split_characters, reporter);
   std::vector<Diagnostic> warnings;
   if (!lost.empty()) warnings.push_back({0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())});
   // Rules an entry shadows change nothing; where that rests on a point the

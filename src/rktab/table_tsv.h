@@ -42,6 +42,11 @@ struct TableTsv {
   std::string tsv;         // the file's text
   long unconvertible = 0;  // entries left out before the export: no UTF-8
   std::vector<std::string> left_out_inputs;  // their roma strings, Shift-JIS
+  // The two-byte characters of the entries' roma strings that the table
+  // types a byte at a time, which no rule can: none is an entry by itself,
+  // and its second byte begins an entry or has T, M or N (Shift-JIS, in
+  // byte order).
+  std::string split_characters;
 };
 TableTsv entries_to_tsv(const TsvEntries& entries);
 

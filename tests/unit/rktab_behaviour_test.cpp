@@ -67,6 +67,8 @@ std::vector<std::string> characters(const std::string& sjis) {
   return out;
 }
 
+std::vector<std::string> split_of(const std::string& keys) { return characters(keys); }
+
 // The strings typed for a table of these inputs (Shift-JIS).
 std::vector<std::string> typed_strings(std::vector<std::string> inputs, unsigned seed) {
   std::sort(inputs.begin(), inputs.end());
@@ -150,6 +152,12 @@ std::string unnamed_list(const Tally& t) {
 struct ExportNames {
   std::set<std::string> inputs;
   std::set<unsigned char> characters;
+  std::set<std::string> split;  // two-byte characters typed a byte at a time
+  bool typed_named(const std::string& keys) const {
+    for (const std::string& c : split_of(keys))
+      if (split.count(c) != 0) return true;
+    return false;
+  }
   bool table_step_named(const TableStep& s) const {
     switch (s.kind) {
       case TABLE_STEP_ENTRY:
@@ -169,6 +177,8 @@ ExportNames export_names(const TableTsv& tsv, const Table& table) {
   for (const std::string& roma : tsv.exported.named_inputs) names.inputs.insert(utf8_line_to_sjis(roma).bytes);
   for (const std::string& roma : tsv.left_out_inputs) names.inputs.insert(roma);
   for (unsigned char c : tsv.exported.unexpressed_characters) names.characters.insert(c);
+  for (std::size_t i = 0; i + 1 < tsv.split_characters.size(); i += 2)
+    names.split.insert(tsv.split_characters.substr(i, 2));
   // Hidden entries are never written (the summary counts them).
   for (const ConvEntry& e : table.entries())
     if (e.conv_attr & CONV_ATTR_H) names.inputs.insert(e.roma);
@@ -212,7 +222,7 @@ void compare(const TableTyping& table, const TsvTyping& rules, const std::vector
     TsvTyped r = rules.type(utf8.text, true);
     std::string from_table = sjis_output(t.kana);
     bool agree = from_table == r.text;
-    tally.count(agree, !agree && named(t, r), utf8.text + " -> " + from_table + " by the table, " + r.text +
+    tally.count(agree, !agree && named(keys, t, r), utf8.text + " -> " + from_table + " by the table, " + r.text +
                                                   " by the rules");
   }
 }
@@ -226,8 +236,8 @@ Tally check_export(const Table& table, unsigned seed, TableTsv* out = nullptr) {
   Tally tally;
   std::vector<std::string> inputs = table_inputs(table), more = tsv_inputs(read_tsv(tsv.tsv).rules);
   inputs.insert(inputs.end(), more.begin(), more.end());
-  compare(typing, rules, typed_strings(inputs, seed), tally, [&](const TableTyped& t, const TsvTyped&) {
-    return std::any_of(t.steps.begin(), t.steps.end(), [&](const TableStep& s) { return names.table_step_named(s); });
+  compare(typing, rules, typed_strings(inputs, seed), tally, [&](const std::string& keys, const TableTyped& t, const TsvTyped&) {
+    return names.typed_named(keys) || std::any_of(t.steps.begin(), t.steps.end(), [&](const TableStep& s) { return names.table_step_named(s); });
   });
   if (out != nullptr) *out = std::move(tsv);
   return tally;
@@ -249,7 +259,7 @@ Tally check_import(const std::string& tsv, unsigned seed, std::string* text = nu
   Tally tally;
   std::vector<std::string> inputs = tsv_inputs(read), more = table_inputs(table);
   inputs.insert(inputs.end(), more.begin(), more.end());
-  compare(typing, rules, typed_strings(inputs, seed), tally, [&](const TableTyped&, const TsvTyped& r) {
+  compare(typing, rules, typed_strings(inputs, seed), tally, [&](const std::string&, const TableTyped&, const TsvTyped& r) {
     for (const TsvStep& s : r.steps)
       if ((s.kind == TSV_STEP_RULE || s.kind == TSV_STEP_STOPPED) && warned.count(s.line) != 0) return true;
     return !r.stopped_lines.empty();
@@ -284,8 +294,8 @@ Tally check_round_trip(const Table& table, unsigned seed) {
   for (const std::string& keys : typed_strings(inputs, seed)) {
     TableTyped a = first.type(keys, true), b = second.type(keys, false);
     bool agree = a.kana == b.kana;
-    bool named = !agree && std::any_of(a.steps.begin(), a.steps.end(),
-                                       [&](const TableStep& s) { return names.table_step_named(s); });
+    bool named = !agree && (names.typed_named(keys) || std::any_of(a.steps.begin(), a.steps.end(),
+                                       [&](const TableStep& s) { return names.table_step_named(s); }));
     tally.count(agree, named, sjis_output(keys) + " -> " + sjis_output(a.kana) + " by the table, " +
                                   sjis_output(b.kana) + " after export and import");
   }
@@ -340,6 +350,55 @@ TEST(Behaviour, SharedTabSeparatedTables) {
     print_figures(name, "round trip", rt);
     EXPECT_TRUE(rt.unnamed.empty()) << name << " round trip: " << unnamed_list(rt);
   }
+}
+
+// The standard attributes: T on the consonants of both cases, M on m, B on
+// b, m and p, N on n (examples/romaji.txt).
+void standard_attributes(Table& table) {
+  for (const char* c = "bcdfghjklmpqrstvwxyz"; *c != '\0'; ++c)
+    for (char l : {*c, static_cast<char>(*c - 'a' + 'A')}) {
+      std::uint8_t& a = table.char_attr_table[static_cast<unsigned char>(l)];
+      a = CHAR_ATTR_T;
+      if (*c == 'b' || *c == 'm' || *c == 'p') a |= CHAR_ATTR_B;
+      if (*c == 'm') a |= CHAR_ATTR_M;
+    }
+  table.char_attr_table['n'] = table.char_attr_table['N'] = CHAR_ATTR_N;
+}
+
+// The generator's tables of characters that come back from UTF-8, half
+// with the standard attributes and half with its random ones; entries that
+// now and then are the letters alone or a letter's doubling, so that the
+// shadowing of attributes is met.
+TEST(Behaviour, GeneratedTables) {
+  using namespace table_generator;
+  const int tables = 20;
+  Tally ex_all, rt_all;
+  for (int n = 0; n < tables; ++n) {
+    const unsigned seed = 20260101u + static_cast<unsigned>(n);
+    Generator gen(seed, CP932_ONLY);
+    GeneratedTable t = gen.table({});
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Table table;
+    for (const TableEntry& e : t.entries)
+      table.append_entry(ConvEntry{e.roma, static_cast<std::uint8_t>(e.conv_attr), candidate_block(e.candidates)});
+    for (int k = gen.pick(0, 4); k > 0; --k) {
+      std::string roma(static_cast<std::size_t>(gen.pick(1, 2)), "bmnqkNM"[gen.pick(0, 6)]);
+      if (!table.has_entry(roma.data(), roma.size()))
+        table.append_entry(ConvEntry{roma, 0, candidate_block({"\x82\xA0"})});
+    }
+    if (n % 2 == 0)
+      standard_attributes(table);
+    else
+      for (int b = 0; b < 256; ++b) table.char_attr_table[b] = static_cast<std::uint8_t>(t.char_attr[b]);
+    Tally ex = check_export(table, seed);
+    EXPECT_TRUE(ex.unnamed.empty()) << "export: " << unnamed_list(ex);
+    Tally rt = check_round_trip(table, seed + 1);
+    EXPECT_TRUE(rt.unnamed.empty()) << "round trip: " << unnamed_list(rt);
+    ex_all.strings += ex.strings, ex_all.agreed += ex.agreed, ex_all.named += ex.named;
+    rt_all.strings += rt.strings, rt_all.agreed += rt.agreed, rt_all.named += rt.named;
+  }
+  print_figures(std::to_string(tables) + " generated tables", "export", ex_all);
+  print_figures(std::to_string(tables) + " generated tables", "round trip", rt_all);
 }
 
 }  // namespace
