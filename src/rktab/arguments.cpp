@@ -12,7 +12,7 @@ constexpr unsigned ON_IMPORT = 1u << COMMAND_IMPORT;
 constexpr unsigned ON_EXPORT = 1u << COMMAND_EXPORT;
 constexpr unsigned ON_TYPE = 1u << COMMAND_TYPE;
 
-enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS, OPT_STEPS };
+enum OptionId { OPT_OUTPUT, OPT_BUILTINS, OPT_KEEP_GOING, OPT_ENCODING, OPT_COLUMNS, OPT_STEPS, OPT_STANDARD_CODES };
 
 struct OptionRule {
   OptionId id;
@@ -29,6 +29,7 @@ constexpr OptionRule OPTIONS[] = {
     {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
     {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
     {OPT_STEPS, "--steps", 0, false, ON_TYPE},
+    {OPT_STANDARD_CODES, "--standard-codes", 0, false, ON_SHOW},
 };
 
 constexpr const char* COMMAND_NAMES[] = {"show", "build", "check", "import", "export", "type"};
@@ -144,6 +145,7 @@ ParsedArguments parse_arguments(int argc, const char* const* argv) {
       case OPT_BUILTINS: a.builtins = true; break;
       case OPT_KEEP_GOING: a.keep_going = true; break;
       case OPT_STEPS: a.steps = true; break;
+      case OPT_STANDARD_CODES: a.standard_codes = true; break;
       case OPT_ENCODING:
         if (a.encoding) return problem(RKT_USAGE_OPTION_TWICE, shown);
         a.encoding = encoding_named(value);

@@ -28,6 +28,7 @@ struct Arguments {
   bool builtins = false;                    // --builtins
   bool keep_going = false;                  // --keep-going
   bool steps = false;                       // --steps
+  bool standard_codes = false;              // --standard-codes
   std::optional<TextEncoding> encoding;     // --encoding
   ColumnMode columns = COLUMNS_DISPLAY;     // --columns
 };

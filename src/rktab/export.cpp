@@ -75,15 +75,18 @@ bool opens_as_table(InputFile& in, bool& failed) {
   return got == sizeof head && std::memcmp(head, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
 }
 
-// "12 further candidates (of 5 entries), ...": what the form lost.
-std::string losses(const TsvExport& ex, long unconvertible, const std::string& split, const Reporter& r) {
+// "candidates after the first: 12 (entries that have them: 5), ...": what
+// the form left out.
+std::string losses(const TableTsv& tsv, const Reporter& r) {
+  const TsvExport& ex = tsv.exported;
   std::vector<std::string> items;
   if (ex.further_candidates > 0)
     items.push_back(r.format(RKT_EXPORT_FURTHER, ex.further_candidates, ex.entries_with_further));
-  if (ex.conversion_attributes > 0) items.push_back(r.format(RKT_EXPORT_CONV_ATTR, ex.conversion_attributes));
   if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
-  if (unconvertible > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, unconvertible));
-  if (!split.empty()) items.push_back(r.format(RKT_EXPORT_SPLIT, display_sjis(split).c_str()));
+  if (tsv.no_character > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, tsv.no_character));
+  if (tsv.second_form > 0) items.push_back(r.format(RKT_EXPORT_SECOND_FORM, tsv.second_form));
+  if (!tsv.split_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_SPLIT, display_sjis(tsv.split_characters).c_str()));
   if (!ex.unexpressed_characters.empty())
     items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, display_sjis(ex.unexpressed_characters).c_str()));
   std::string list;
@@ -112,9 +115,15 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
 
   TableTsv tsv = entries_to_tsv(entries);
   const TsvExport& ex = tsv.exported;
-  std::string lost = losses(ex, tsv.unconvertible, tsv.split_characters, reporter);
   std::vector<Diagnostic> warnings;
+  std::string lost = losses(tsv, reporter);
   if (!lost.empty()) warnings.push_back({0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_LOST, lost.c_str())});
+  // Those entries are written, without their attributes.
+  if (ex.conversion_attributes == 1)
+    warnings.push_back({0, 0, SEVERITY_WARNING, reporter.text(RKT_EXPORT_CONV_ATTR_DROPPED_ONE)});
+  else if (ex.conversion_attributes > 1)
+    warnings.push_back(
+        {0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_CONV_ATTR_DROPPED, ex.conversion_attributes)});
   // Rules an entry shadows change nothing; where that rests on a point the
   // table format leaves open, the letters are named.
   if (!ex.open_point_letters.empty())

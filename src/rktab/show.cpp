@@ -1,9 +1,10 @@
 // show.cpp - show: a binary table file as the UTF-8 text form
 // (show_table.h), to standard output or a file, and what went wrong said.
+// The table is walked twice: the first walk writes nothing and says each
+// line that cannot be shown, the second writes the text once there is none,
+// so that a refused table leaves nothing on standard output either.
 #include <string>
 
-#include "file_source.h"
-#include "platform.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
@@ -11,49 +12,88 @@
 #include "rktab/show_table.h"
 #include "table_reader.h"
 
+namespace {
+
+// Each line not shown as it stands, said as it is found.
+class ShowReport : public ShowVisitor {
+ public:
+  ShowReport(const std::string& shown, Reporter& reporter) : shown_(shown), reporter_(reporter) {}
+  void attribute_refused(unsigned byte, const std::vector<ShowFault>& faults) override {
+    reporter_.say(RKT_ERR_SHOW_ATTRIBUTE, shown_.c_str(), byte, describe_show_faults(faults, reporter_).c_str());
+  }
+  void entry_refused(unsigned long entry, std::string_view roma, const std::vector<ShowFault>& faults) override {
+    reporter_.say(RKT_ERR_SHOW_ENTRY, shown_.c_str(), entry, display_sjis(roma).c_str(),
+                  describe_show_faults(faults, reporter_).c_str());
+  }
+  void standard_codes(unsigned long entry, std::string_view roma, const std::vector<ShowFault>& changed) override {
+    reporter_.say(RKT_WARN_SHOW_STANDARD, shown_.c_str(), entry, display_sjis(roma).c_str(),
+                  describe_standard_codes(changed, reporter_).c_str());
+  }
+
+ private:
+  const std::string& shown_;
+  Reporter& reporter_;
+};
+
+// The header from the input's first byte; false after saying why it is no
+// table's.
+bool read_header(TableReader& reader, const char* name, const InputFile& in, TableHeader& header,
+                 Reporter& reporter) {
+  const std::string shown = display_name(name);
+  switch (read_shown_header(reader, header)) {
+    case SHOW_READ_FAILED: say_read_failed(reporter, name, in); return false;
+    case SHOW_TOO_SHORT: reporter.say(RKT_ERR_TABLE_SHORT, shown.c_str()); return false;
+    case SHOW_NOT_TABLE: reporter.say(RKT_ERR_NOT_TABLE, shown.c_str()); return false;
+    default: return true;
+  }
+}
+
+}  // namespace
+
 int show_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  const bool standard = is_standard_stream(name);
-  int fd = standard ? 0 : open_for_reading(name);
-  if (fd < 0) {
-    reporter.say(RKT_ERR_OPEN, shown.c_str());
-    return 1;
-  }
-  struct Closer {
-    int fd;
-    bool own;
-    ~Closer() {
-      if (own) close_file(fd);
-    }
-  } closer{fd, !standard};
+  InputFile in;
+  if (!open_input(in, name, reporter)) return 1;
 
-  FileSource source(fd);
-  TableReader reader(source);
+  TableReader reader(in);
   TableHeader header;
-  switch (read_shown_header(reader, header)) {
-    case SHOW_READ_FAILED: reporter.say(RKT_ERR_READ, shown.c_str()); return 1;
-    case SHOW_TOO_SHORT: reporter.say(RKT_ERR_TABLE_SHORT, shown.c_str()); return 1;
-    case SHOW_NOT_TABLE: reporter.say(RKT_ERR_NOT_TABLE, shown.c_str()); return 1;
-    default: break;
-  }
+  if (!read_header(reader, name, in, header, reporter)) return 1;
 
   const char* output = arguments.output != nullptr ? arguments.output : "-";
   OutputFile out;
-  if (!open_output(out, output, identity_of(fd), reporter)) return 1;
-  TableShown text = show_table_text(reader, header, name, out);
-  switch (text.status) {
-    case SHOW_ATTRIBUTE_REFUSED:
-      reporter.say(RKT_ERR_SHOW_ATTRIBUTE, shown.c_str(), text.attribute,
-                   describe_show_fault(text.fault, reporter).c_str());
-      return 1;
-    case SHOW_ENTRY_REFUSED:
-      reporter.say(RKT_ERR_SHOW_ENTRY, shown.c_str(), text.entry, display_sjis(text.roma).c_str(),
-                   describe_show_fault(text.fault, reporter).c_str());
+  if (!open_output(out, output, in.identity(), reporter)) return 1;
+
+  ShowOptions options;
+  options.standard_codes = arguments.standard_codes;
+  ShowReport report(shown, reporter);
+  DiscardSink nowhere;
+  TableShown found = show_table_text(reader, header, name, options, nowhere, report);
+  switch (found.status) {
+    case SHOW_REFUSED:
+      if (!options.standard_codes && found.refused_anyway == 0)
+        reporter.say(RKT_ERR_SHOW_REFUSED_STANDARD, shown.c_str(), found.refused);
+      else
+        reporter.say(RKT_ERR_SHOW_REFUSED, shown.c_str(), found.refused);
       return 1;
     case SHOW_BROKEN: reporter.say(RKT_ERR_TABLE_BROKEN, shown.c_str()); return 1;
-    case SHOW_READ_FAILED: reporter.say(RKT_ERR_READ, shown.c_str()); return 1;
+    case SHOW_READ_FAILED: say_read_failed(reporter, name, in); return 1;
     default: break;
+  }
+
+  // Every line can be shown: the text, from the start again.
+  if (!in.rewind()) {
+    say_read_failed(reporter, name, in);
+    return 1;
+  }
+  TableReader again(in);
+  if (!read_header(again, name, in, header, reporter)) return 1;
+  ShowVisitor quiet;
+  TableShown text = show_table_text(again, header, name, options, out, quiet);
+  // A table that changed between the walks is not written.
+  if (text.status != SHOW_DONE) {
+    say_read_failed(reporter, name, in);
+    return 1;
   }
   // The warning is made before the output is put in place, so that nothing
   // can fail after it.

@@ -13,36 +13,74 @@
 
 namespace {
 
+// The largest record: its length is a 16-bit word.
+constexpr std::size_t RECORD_ROOM = 65536;
+
 class EntryShower : public EntryVisitor {
  public:
-  EntryShower(ByteSink& out, char* line) : out_(out), line_(line) {}
+  EntryShower(const ShowOptions& options, ByteSink& out, ShowVisitor& visitor, char* line, TableShown& shown)
+      : options_(options), out_(out), visitor_(visitor), line_(line), shown_(shown),
+        copy_(new std::uint8_t[RECORD_ROOM]) {}
 
   bool entry(const std::uint8_t* record, const RecordFields& fields) override {
     ++number_;
-    char* end = append_entry_line(line_, record, fields);
-    std::string_view sjis(line_, static_cast<std::size_t>(end - line_));
-    if (!show_line(sjis, utf8_, fault_)) {
-      refused_ = true;
-      roma_.assign(reinterpret_cast<const char*>(record + 1), fields.roma_length);
-      return false;
+    if (show_line(line_of(record, fields), utf8_, faults_)) return write_line();
+    // Would the standard codes show it?
+    std::memcpy(copy_.get(), record, record_size(record, fields));
+    changed_.clear();
+    put_standard_codes(copy_.get(), fields, changed_);
+    bool standard = !changed_.empty() && show_line(line_of(copy_.get(), fields), utf8_, standard_faults_);
+    std::string_view roma(reinterpret_cast<const char*>(record + 1), fields.roma_length);
+    if (standard && options_.standard_codes) {
+      ++shown_.standard;
+      visitor_.standard_codes(number_, roma, changed_);
+      return write_line();
     }
+    ++shown_.refused;
+    if (!standard) ++shown_.refused_anyway;
+    // With standard codes asked for, what is left in the line they make.
+    bool after_standard = options_.standard_codes && !changed_.empty();
+    visitor_.entry_refused(number_, roma, after_standard ? standard_faults_ : faults_);
+    return true;
+  }
+
+ private:
+  std::string_view line_of(const std::uint8_t* record, const RecordFields& fields) {
+    char* end = append_entry_line(line_, record, fields);
+    return std::string_view(line_, static_cast<std::size_t>(end - line_));
+  }
+  bool write_line() {
     utf8_ += '\n';
     return out_.write(utf8_);
   }
 
-  bool refused() const { return refused_; }
-  unsigned long number() const { return number_; }
-  const std::string& roma() const { return roma_; }
-  const ShowFault& fault() const { return fault_; }
+  const ShowOptions& options_;
+  ByteSink& out_;
+  ShowVisitor& visitor_;
+  char* line_;
+  TableShown& shown_;
+  std::unique_ptr<std::uint8_t[]> copy_;  // the record, its standard codes put in
+  std::string utf8_;
+  std::vector<ShowFault> faults_, standard_faults_, changed_;
+  unsigned long number_ = 0;
+};
+
+// Keeps each line in memory, for show_table.
+class LineKeeper : public ShowVisitor {
+ public:
+  explicit LineKeeper(std::vector<ShownLine>& lines) : lines_(lines) {}
+  void attribute_refused(unsigned byte, const std::vector<ShowFault>& faults) override {
+    lines_.push_back({ShownLine::ATTRIBUTE_REFUSED, byte, 0, "", faults});
+  }
+  void entry_refused(unsigned long entry, std::string_view roma, const std::vector<ShowFault>& faults) override {
+    lines_.push_back({ShownLine::ENTRY_REFUSED, 0, entry, std::string(roma), faults});
+  }
+  void standard_codes(unsigned long entry, std::string_view roma, const std::vector<ShowFault>& changed) override {
+    lines_.push_back({ShownLine::STANDARD_CODES, 0, entry, std::string(roma), changed});
+  }
 
  private:
-  ByteSink& out_;
-  char* line_;
-  std::string utf8_;
-  unsigned long number_ = 0;
-  bool refused_ = false;
-  std::string roma_;
-  ShowFault fault_;
+  std::vector<ShownLine>& lines_;
 };
 
 }  // namespace
@@ -55,40 +93,39 @@ ShowStatus read_shown_header(TableReader& reader, TableHeader& header) {
   return SHOW_DONE;
 }
 
-TableShown show_table_text(TableReader& reader, const TableHeader& header, const char* file, ByteSink& out) {
+TableShown show_table_text(TableReader& reader, const TableHeader& header, const char* file,
+                           const ShowOptions& options, ByteSink& out, ShowVisitor& visitor) {
   TableShown shown;
   std::unique_ptr<char[]> line(new char[ENTRY_LINE_ROOM]);
   out.write(comment_block("show", file));
   out.write(std::string(SECTION_ATTRIBUTE) + "\n");
   std::string utf8;
+  std::vector<ShowFault> faults;
   for (int b = 0; b < 256; ++b) {
     std::uint8_t attr = header.char_attr_table[b];
     if (attr == 0) continue;
     char* end = append_attribute_line(line.get(), static_cast<unsigned char>(b), attr);
-    if (!show_line(std::string_view(line.get(), static_cast<std::size_t>(end - line.get())), utf8, shown.fault)) {
-      shown.status = SHOW_ATTRIBUTE_REFUSED;
-      shown.attribute = static_cast<unsigned>(b);
-      return shown;
+    // A character of one byte has no second code: standard codes change
+    // nothing here.
+    if (!show_line(std::string_view(line.get(), static_cast<std::size_t>(end - line.get())), utf8, faults)) {
+      ++shown.refused;
+      ++shown.refused_anyway;
+      visitor.attribute_refused(static_cast<unsigned>(b), faults);
+      continue;
     }
     out.write(utf8 + "\n");
   }
   out.write("\n" + std::string(SECTION_CONVERSION) + "\n");
 
-  EntryShower shower(out, line.get());
+  EntryShower shower(options, out, visitor, line.get(), shown);
   Section result = walk_conversion_section(reader, header.table_offset, shower);
-  if (shower.refused()) {
-    shown.status = SHOW_ENTRY_REFUSED;
-    shown.entry = shower.number();
-    shown.roma = shower.roma();
-    shown.fault = shower.fault();
-    return shown;
-  }
   switch (result) {
     case Section::Corrupt: shown.status = SHOW_BROKEN; return shown;
     case Section::ReadFailed: shown.status = SHOW_READ_FAILED; return shown;
     case Section::Done:
     case Section::EndOfFile: break;
   }
+  if (shown.refused > 0) shown.status = SHOW_REFUSED;
   // A table cut at a group boundary shows as a shorter table; only the
   // header's table size tells.
   shown.table_size = header.table_size;
@@ -100,7 +137,7 @@ TableShown show_table_text(TableReader& reader, const TableHeader& header, const
   return shown;
 }
 
-ShownText show_table(std::string_view table, const char* file) {
+ShownText show_table(std::string_view table, const char* file, const ShowOptions& options) {
   ShownText out;
   MemorySource source(table);
   TableReader reader(source);
@@ -108,7 +145,8 @@ ShownText show_table(std::string_view table, const char* file) {
   out.status = read_shown_header(reader, header);
   if (out.status != SHOW_DONE) return out;
   StringSink text;
-  static_cast<TableShown&>(out) = show_table_text(reader, header, file, text);
-  out.text = std::move(text.text);
+  LineKeeper keeper(out.lines);
+  static_cast<TableShown&>(out) = show_table_text(reader, header, file, options, text, keeper);
+  if (out.status == SHOW_DONE) out.text = std::move(text.text);
   return out;
 }

@@ -14,6 +14,13 @@
 
 namespace {
 
+// Whether a fault is bytes that are no character at all.
+bool no_character_in(const Utf8Text& text) {
+  for (const CharFault& f : text.faults)
+    if (f.code == 0) return true;
+  return false;
+}
+
 // An entry of Shift-JIS strings, as the tab-separated form holds it.
 void add_entry(TsvEntries& out, std::string_view roma, std::string_view first, int further,
                std::uint8_t conv_attr) {
@@ -23,7 +30,10 @@ void add_entry(TsvEntries& out, std::string_view roma, std::string_view first, i
   e.further = further;
   Utf8Text r = sjis_to_utf8(roma), f = sjis_to_utf8(first);
   if (!e.hidden && (!r.faults.empty() || !f.faults.empty())) {
-    ++out.unconvertible;
+    if (no_character_in(r) || no_character_in(f))
+      ++out.no_character;
+    else
+      ++out.second_form;
     out.left_out.emplace_back(roma);
     return;
   }
@@ -136,7 +146,8 @@ TableTsv entries_to_tsv(const TsvEntries& entries) {
   out.split_characters = split_characters(entries);
   out.exported = export_tsv(entries.entries, entries.attr);
   out.tsv = format_tsv(out.exported.rules);
-  out.unconvertible = entries.unconvertible;
+  out.no_character = entries.no_character;
+  out.second_form = entries.second_form;
   out.left_out_inputs = entries.left_out;
   return out;
 }

@@ -18,7 +18,12 @@
 struct TsvEntries {
   std::vector<TsvEntry> entries;
   CharAttrTable attr{};
-  long unconvertible = 0;  // entries whose roma string or first candidate is no UTF-8
+  // Entries left out because their roma string or first candidate cannot be
+  // UTF-8 unchanged: bytes that are no character of code page 932, and (the
+  // others) characters held in a code other than their standard one (87 90
+  // for ≒, whose standard code is 81 e0), which would come back as that.
+  long no_character = 0;
+  long second_form = 0;
   std::vector<std::string> left_out;  // their roma strings, Shift-JIS
 };
 
@@ -40,7 +45,8 @@ TableFileEntries tsv_entries(TableReader& reader);
 struct TableTsv {
   TsvExport exported;      // the rules and what the form lost
   std::string tsv;         // the file's text
-  long unconvertible = 0;  // entries left out before the export: no UTF-8
+  long no_character = 0;   // entries left out before the export (TsvEntries)
+  long second_form = 0;
   std::vector<std::string> left_out_inputs;  // their roma strings, Shift-JIS
   // The two-byte characters of the entries' roma strings that the table
   // types a byte at a time, which no rule can: none is an entry by itself,

@@ -122,14 +122,14 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   std::string& text = out.text;
   text = comment_block("import", file);
   std::string utf8;
-  ShowFault fault;
+  std::vector<ShowFault> faults;
   text += std::string(SECTION_ATTRIBUTE) + "\n";
   for (const std::string& l : attribute_lines)
-    if (show_line(l, utf8, fault)) text += utf8 + "\n";
+    if (show_line(l, utf8, faults)) text += utf8 + "\n";
   text += "\n" + std::string(SECTION_CONVERSION) + "\n";
   long written = 0;
   for (std::size_t k = 0; k < kept; ++k) {
-    if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, fault)) {
+    if (refusals.lines.count(first + static_cast<long>(k)) != 0 || !show_line(lines[k], utf8, faults)) {
       long line = im.conversions[k].line;
       more[line] = {line, 0, SEVERITY_WARNING, words.format(RKT_TSV_REJECTED)};
       ++left_out;

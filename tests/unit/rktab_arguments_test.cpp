@@ -107,6 +107,8 @@ TEST(RktabArguments, MistakesSayWhatIsWrong) {
       {{"check", "-ox", "t.txt"}, &RKT_USAGE_OPTION_NOT_FOR, "check", "-o"},
       {{"import", "--encoding=utf-8", "t.tsv"}, &RKT_USAGE_OPTION_NOT_FOR, "import", "--encoding"},
       {{"build", "--keep-going=1", "t.txt"}, &RKT_USAGE_NO_VALUE_TAKEN, "--keep-going", ""},
+      {{"show", "--standard-codes=yes", "t.bnt"}, &RKT_USAGE_NO_VALUE_TAKEN, "--standard-codes", ""},
+      {{"export", "--standard-codes", "t.bnt"}, &RKT_USAGE_OPTION_NOT_FOR, "export", "--standard-codes"},
       {{"build", "t.txt", "-o"}, &RKT_USAGE_VALUE_MISSING, "-o", ""},
       {{"build", "t.txt", "--encoding"}, &RKT_USAGE_VALUE_MISSING, "--encoding", ""},
       {{"build", "t.txt", "--output="}, &RKT_USAGE_VALUE_MISSING, "--output", ""},

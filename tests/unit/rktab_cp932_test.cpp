@@ -122,6 +122,9 @@ TEST(Cp932Table, EverySequenceDecodesAndEncodesConsistently) {
       EXPECT_EQ(c.code, again.code) << as_hex(bytes);
       EXPECT_EQ(back == bytes, cp932_round_trips(bytes)) << as_hex(bytes);
       if (back == bytes) continue;
+      // show --standard-codes puts the standard code in the second one's
+      // place: it takes as many bytes.
+      EXPECT_EQ(2, e.length) << as_hex(bytes);
       ++second_forms;
       if (lead == 0xED || lead == 0xEE) ++second_in_ed_ee;
       if (lead == 0x87) ++second_in_87;
