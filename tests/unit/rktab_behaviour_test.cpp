@@ -362,7 +362,7 @@ void standard_attributes(Table& table) {
       if (*c == 'b' || *c == 'm' || *c == 'p') a |= CHAR_ATTR_B;
       if (*c == 'm') a |= CHAR_ATTR_M;
     }
-  table.char_attr_table['n'] = table.char_attr_table['N'] = CHAR_ATTR_N;
+  table.char_attr_table[static_cast<unsigned char>('n')] = table.char_attr_table[static_cast<unsigned char>('N')] = CHAR_ATTR_N;
 }
 
 // The generator's tables of characters that come back from UTF-8, half
