@@ -69,9 +69,10 @@ std::string losses(const TableTsv& tsv, const Reporter& r) {
   if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
   if (tsv.no_character > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, tsv.no_character));
   if (tsv.second_form > 0) items.push_back(r.format(RKT_EXPORT_SECOND_FORM, tsv.second_form));
-  if (ex.shadowed_rules > 0) items.push_back(r.format(RKT_EXPORT_SHADOWED, ex.shadowed_rules));
-  if (ex.unexpressed_attributes > 0)
-    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, ex.unexpressed_attributes));
+  if (!tsv.split_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_SPLIT, display_sjis(tsv.split_characters).c_str()));
+  if (!ex.unexpressed_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, display_sjis(ex.unexpressed_characters).c_str()));
   std::string list;
   for (const std::string& item : items)
     list = list.empty() ? item : r.format(RKT_LIST_SEPARATOR, list.c_str(), item.c_str());
@@ -111,6 +112,11 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
   else if (ex.conversion_attributes > 1)
     warnings.push_back(
         {0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_CONV_ATTR_DROPPED, ex.conversion_attributes)});
+  // Rules an entry shadows change nothing; where that rests on a point the
+  // table format leaves open, the letters are named.
+  if (!ex.open_point_letters.empty())
+    warnings.push_back({0, 0, SEVERITY_WARNING,
+                        reporter.format(RKT_EXPORT_OPEN_POINT, display_sjis(ex.open_point_letters).c_str())});
   print_diagnostics(warnings, name, reporter);
   // The last word is made before the output is in place: nothing that can
   // fail comes after it.

@@ -67,6 +67,7 @@ std::string warning_text(const TsvWarning& w, const Reporter& r) {
     case TSV_SKIP_NOT_SHIFT_JIS: return r.format(RKT_TSV_NOT_SHIFT_JIS, code_name(w.code).c_str(), code);
     case TSV_SKIP_TOO_LONG: return r.format(RKT_TSV_TOO_LONG);
     case TSV_SKIP_PENDING: return r.format(RKT_TSV_PENDING, w.pending.c_str());
+    case TSV_SKIP_SHADOWED: return r.format(RKT_TSV_SHADOWED, w.other_line);
     case TSV_SKIP_EXTRA_FIELDS:
     case TSV_SKIP_REASONS: break;
   }
@@ -111,6 +112,7 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   if (result.full_at_line != 0) {
     kept = static_cast<std::size_t>(result.full_at_line - first);
     long line = im.conversions[kept].line;
+    out.full_at_line = line;
     more[line] = {line, 0, SEVERITY_WARNING,
                   words.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
                                result.size_wanted)};

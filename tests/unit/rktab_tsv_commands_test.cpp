@@ -35,14 +35,18 @@ struct Figures {
   std::vector<const char*> warnings;
 };
 
+// Export writes the entries, a rule per T letter, and for N on a letter L
+// the rule "L" and one before each of the 94 characters of printable ASCII
+// (no table here has other characters in its kept inputs) with which no
+// entry begins: of mozc's, 8 begin one after n (' a e i n o u y).
 const Figures corpus[] = {
-    {"google-mozc-romanji-hiragana.tsv", 323, 287, 21, "T on bcdfghjklmpqrstvwxyz, N on n", 15, 0, 326,
+    {"google-mozc-romanji-hiragana.tsv", 323, 287, 21, "T on bcdfghjklmpqrstvwxyz, N on n", 15, 0, 287 + 20 + 1 + 86,
      {"2:3: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)",
       "37: warning: rule left out: no character attribute does what its pending part \"ch\" does",
       "47: warning: rule left out: no character attribute does what its pending part \"ww\" does",
       "146: warning: rule left out: the rule of line 279 has the same input and wins"}},
     {"KazumaProject-Sumire-Desktop-romaji-hiragana.tsv", 323, 287, 21, "T on bcdfghjklmpqrstvwxyz, N on n", 15,
-     0, 326, {}},
+     0, 287 + 20 + 1 + 86, {}},
     {"google-mozc-12keys-hiragana.tsv", 537, 0, 0, "none", 537, 0, 0, {}},
     {"google-mozc-notouch-hiragana.tsv", 117, 0, 0, "none", 117, 0, 0, {}},
     {"kirameister-mozc-shingeta.tsv", 212, 0, 0, "none", 212, 0, 0, {}},
@@ -54,8 +58,14 @@ const Figures corpus[] = {
       "245: warning: rule left out: no character attribute does what its pending part \"b\" does",
       "261:3: warning: rule left out: \xe3\x80\x9c (U+301C) has no Shift-JIS code (code page 932)"}},
     {"libkkc-default.tsv", 274, 253, 19, "T on bcdfghjkmpqrstvwxyz", 2, 0, 272, {}},
-    {"libkkc-act.tsv", 781, 777, 1, "T on q", 3, 0, 778, {}},
-    {"libkkc-azik.tsv", 701, 689, 10, "T on bfgmqvwxy, N on q", 2, 0, 718, {}},
+    // "q" is an entry by itself: the table types it before a second q is
+    // seen, so the doubling beside it is left out.
+    {"libkkc-act.tsv", 781, 777, 0, "none", 4, 0, 777,
+     {"191: warning: rule left out: the rule of line 262 is an entry of its first key alone, which the table "
+      "types before it sees the next key"}},
+    // N on q: "q" and a rule before every character but q (T's), as no
+    // entry begins with q.
+    {"libkkc-azik.tsv", 701, 689, 10, "T on bfgmqvwxy, N on q", 2, 0, 689 + 9 + 1 + 93, {}},
     // 2639 conversion rules, but the table holds 32,767 bytes: the entries
     // of all of them need 36,218 (the corpus README gives that size for the
     // text of the same rules, with -x), and 2,392 fit.
@@ -66,7 +76,7 @@ const Figures corpus[] = {
     {"nagamine-git-shingetsu-layout-shingetsu-ansi-qwerty.tsv", 112, 94, 0, "none", 18, 0, 94, {}},
     {"kawatab-mozc-tsuki-tsuki.tsv", 125, 25, 0, "none", 100, 0, 25, {}},
     {"shinespark-dvorakjp-romantable-dvorakjp_prime_with_emoji.txt", 2480, 916, 21,
-     "T on bcdfghjklmpqrstvwxyz, N on n", 1543, 0, 949, {}},
+     "T on bcdfghjklmpqrstvwxyz, N on n", 1543, 0, 916 + 20 + 1 + (94 - 17), {}},
 };
 
 ChildResult rktab(const TempDir& dir, std::vector<std::string> args) {
