@@ -27,7 +27,7 @@ constexpr OptionRule OPTIONS[] = {
     {OPT_OUTPUT, "--output", 'o', true, ON_SHOW | ON_BUILD | ON_IMPORT | ON_EXPORT},
     {OPT_BUILTINS, "--builtins", 0, false, ON_BUILD | ON_CHECK},
     {OPT_KEEP_GOING, "--keep-going", 0, false, ON_BUILD},
-    {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_EXPORT | ON_TYPE},
+    {OPT_ENCODING, "--encoding", 0, true, ON_BUILD | ON_CHECK | ON_IMPORT | ON_EXPORT | ON_TYPE},
     {OPT_COLUMNS, "--columns", 0, true, ON_BUILD | ON_CHECK | ON_IMPORT | ON_EXPORT | ON_TYPE},
     {OPT_STEPS, "--steps", 0, false, ON_TYPE},
     {OPT_STANDARD_CODES, "--standard-codes", 0, false, ON_SHOW},

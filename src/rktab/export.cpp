@@ -1,13 +1,14 @@
 // export.cpp - export: a table file, binary or text, as a tab-separated
 // roma-ji table (table_tsv.h); the text read as build reads it, its
-// diagnostics and what the form lost on standard error.
-#include <cstring>
+// diagnostics and what the form lost on standard error. A tab-separated
+// table is refused.
 #include <string>
 #include <vector>
 
 #include "format.h"
 #include "file_source.h"
 #include "platform.h"
+#include "rktab/command_input.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
@@ -35,19 +36,19 @@ bool table_entries(int fd, const std::string& shown, TsvEntries& out, Reporter& 
 }
 
 // The text read as build reads it; false after its errors.
-bool text_entries(const Arguments& arguments, const char* name, InputFile& in, TsvEntries& out,
+bool text_entries(const Arguments& arguments, const char* name, CommandInput& in, TsvEntries& out,
                   Reporter& reporter) {
   CheckOptions options;
-  options.encoding = arguments.encoding;
+  options.encoding = text_encoding(in, arguments.encoding);
   options.columns = arguments.columns;
   options.language = reporter.language();
   TextCheck check;
   {
     DiagnosticPrinter printer(name, reporter, arguments.verbose);
-    check = check_text(in, options, printer);
+    check = check_text(in.text, options, printer);
   }
   if (check.read_failed) {
-    reporter.say(RKT_ERR_READ, display_name(name).c_str());
+    say_read_failed(reporter, name, in.file);
     return false;
   }
   if (check.errors > 0) {
@@ -56,23 +57,6 @@ bool text_entries(const Arguments& arguments, const char* name, InputFile& in, T
   }
   out = tsv_entries(check.table);
   return true;
-}
-
-// Whether the input opens as a binary table does; it is read again from its
-// start either way. False with *failed set when it could not be read.
-bool opens_as_table(InputFile& in, bool& failed) {
-  char head[TABLE_MAGIC_SIZE];
-  std::size_t got = 0;
-  while (got < sizeof head) {
-    long n = in.read(head + got, sizeof head - got);
-    if (n <= 0) {
-      failed = n < 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (!in.rewind()) failed = true;
-  return got == sizeof head && std::memcmp(head, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
 }
 
 // "candidates after the first: 12 (entries that have them: 5), ...": what
@@ -85,9 +69,10 @@ std::string losses(const TableTsv& tsv, const Reporter& r) {
   if (ex.unwritable > 0) items.push_back(r.format(RKT_EXPORT_UNWRITABLE, ex.unwritable));
   if (tsv.no_character > 0) items.push_back(r.format(RKT_EXPORT_UNCONVERTIBLE, tsv.no_character));
   if (tsv.second_form > 0) items.push_back(r.format(RKT_EXPORT_SECOND_FORM, tsv.second_form));
-  if (ex.shadowed_rules > 0) items.push_back(r.format(RKT_EXPORT_SHADOWED, ex.shadowed_rules));
-  if (ex.unexpressed_attributes > 0)
-    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, ex.unexpressed_attributes));
+  if (!tsv.split_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_SPLIT, display_sjis(tsv.split_characters).c_str()));
+  if (!ex.unexpressed_characters.empty())
+    items.push_back(r.format(RKT_EXPORT_UNEXPRESSED, display_sjis(ex.unexpressed_characters).c_str()));
   std::string list;
   for (const std::string& item : items)
     list = list.empty() ? item : r.format(RKT_LIST_SEPARATOR, list.c_str(), item.c_str());
@@ -99,17 +84,21 @@ std::string losses(const TableTsv& tsv, const Reporter& r) {
 int export_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  InputFile in;
-  if (!open_input(in, name, reporter)) return 1;
-  TsvEntries entries;
-  bool failed = false;
-  bool binary = opens_as_table(in, failed);
-  if (failed) {
-    reporter.say(RKT_ERR_READ, shown.c_str());
+  CommandInput in;
+  if (!open_input(in.file, name, reporter)) return 1;
+  // Whatever the content, the output must be one that can be made: said
+  // before a line is read.
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.file.identity(), reporter)) return 1;
+  if (!tell_kind(in, name, reporter)) return 1;
+  if (in.kind.kind == KIND_TSV) {
+    say_kind(in.kind, name, reporter);
     return 1;
   }
-  if (binary ? !table_entries(in.descriptor(), shown, entries, reporter)
-             : !text_entries(arguments, name, in, entries, reporter))
+  TsvEntries entries;
+  if (in.kind.kind == KIND_TABLE ? !table_entries(in.file.descriptor(), shown, entries, reporter)
+                                 : !text_entries(arguments, name, in, entries, reporter))
     return 1;
 
   TableTsv tsv = entries_to_tsv(entries);
@@ -123,14 +112,16 @@ int export_command(const Arguments& arguments, Reporter& reporter) {
   else if (ex.conversion_attributes > 1)
     warnings.push_back(
         {0, 0, SEVERITY_WARNING, reporter.format(RKT_EXPORT_CONV_ATTR_DROPPED, ex.conversion_attributes)});
+  // Rules an entry shadows change nothing; where that rests on a point the
+  // table format leaves open, the letters are named.
+  if (!ex.open_point_letters.empty())
+    warnings.push_back({0, 0, SEVERITY_WARNING,
+                        reporter.format(RKT_EXPORT_OPEN_POINT, display_sjis(ex.open_point_letters).c_str())});
   print_diagnostics(warnings, name, reporter);
-  const char* output = arguments.output != nullptr ? arguments.output : "-";
   // The last word is made before the output is in place: nothing that can
   // fail comes after it.
   const std::string summary = reporter.format(RKT_EXPORT_SUMMARY, shown.c_str(), static_cast<long>(ex.rules.size()),
                                               ex.entries_written, ex.attribute_rules, ex.hidden);
-  OutputFile out;
-  if (!open_output(out, output, in.identity(), reporter)) return 1;
   out.write(tsv.tsv);
   if (!commit_output(out, output, reporter)) return 1;
   reporter.write(summary);

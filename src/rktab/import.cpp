@@ -1,13 +1,14 @@
 // import.cpp - import: a tab-separated roma-ji table file as the UTF-8
-// text form (tsv_text.h), its warnings on standard error, and a summary.
+// text form (tsv_text.h), its warnings on standard error, and a summary;
+// a file of another kind refused, and nothing written when no rule could be
+// imported.
 #include <string>
 
 #include "format.h"
+#include "rktab/command_input.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
-#include "rktab/input_file.h"
-#include "rktab/tsv_text.h"
 
 namespace {
 
@@ -34,27 +35,27 @@ std::string attributes_given(const CharAttrTable& attr, const Reporter& r) {
 int import_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  InputFile in;
-  if (!open_input(in, name, reporter)) return 1;
-  TsvText im;
-  {
-    DiagnosticPrinter printer(name, reporter, arguments.verbose);
-    im = tsv_to_text(in, name, reporter.language(), printer, arguments.columns);
-    if (im.read_failed) {
-      printer.finish();
-      reporter.say(RKT_ERR_READ, shown.c_str());
-      return 1;
-    }
+  CommandInput in;
+  if (!open_input(in.file, name, reporter)) return 1;
+  // Whatever the content, the output must be one that can be made: said
+  // before a line is read.
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.file.identity(), reporter)) return 1;
+  if (!tell_kind(in, name, reporter)) return 1;
+  // An empty file is an empty table of either kind: it imports nothing.
+  if (in.kind.kind != KIND_TSV && !(in.kind.kind == KIND_TEXT && in.kind.empty)) {
+    say_kind(in.kind, name, reporter);
+    return 1;
   }
+  TsvText im;
+  if (!import_input(in, name, arguments.encoding, reporter, im, arguments.columns, arguments.verbose)) return 1;
 
   // The last word is made before the output is in place: nothing that can
   // fail comes after it.
   const std::string summary =
       reporter.format(RKT_IMPORT_SUMMARY, shown.c_str(), im.rules_read, im.written, im.attribute_rules,
                       attributes_given(im.char_attr, reporter).c_str(), im.left_out);
-  const char* output = arguments.output != nullptr ? arguments.output : "-";
-  OutputFile out;
-  if (!open_output(out, output, in.identity(), reporter)) return 1;
   out.write(im.text);
   if (!commit_output(out, output, reporter)) return 1;
   reporter.write(summary);

@@ -2,9 +2,11 @@
 // (show_table.h), to standard output or a file, and what went wrong said.
 // The table is walked twice: the first walk writes nothing and says each
 // line that cannot be shown, the second writes the text once there is none,
-// so that a refused table leaves nothing on standard output either.
+// so that a refused table leaves nothing on standard output either. A text
+// or a tab-separated table is said to be one.
 #include <string>
 
+#include "rktab/command_input.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/display.h"
@@ -53,16 +55,33 @@ bool read_header(TableReader& reader, const char* name, const InputFile& in, Tab
 int show_command(const Arguments& arguments, Reporter& reporter) {
   const char* name = arguments.files[0];
   const std::string shown = display_name(name);
-  InputFile in;
-  if (!open_input(in, name, reporter)) return 1;
+  CommandInput input;
+  if (!open_input(input.file, name, reporter)) return 1;
+  InputFile& in = input.file;
+  // Whatever the content, the output must be one that can be made: said
+  // before the table is read.
+  const char* output = arguments.output != nullptr ? arguments.output : "-";
+  OutputFile out;
+  if (!open_output(out, output, in.identity(), reporter)) return 1;
+  bool failed = false;
+  if (!begins_as_table(in, failed) && !failed) {
+    // A text or a tab-separated table is said to be one; bytes that are
+    // neither (empty, or with a NUL byte) are told apart by the header.
+    input.kind = text_kind(input.text);
+    failed = input.kind.failed;
+    if (!failed && (input.kind.kind == KIND_TSV || !(input.kind.empty || input.kind.nul))) {
+      say_kind(input.kind, name, reporter);
+      return 1;
+    }
+  }
+  if (failed) {
+    say_read_failed(reporter, name, in);
+    return 1;
+  }
 
   TableReader reader(in);
   TableHeader header;
   if (!read_header(reader, name, in, header, reporter)) return 1;
-
-  const char* output = arguments.output != nullptr ? arguments.output : "-";
-  OutputFile out;
-  if (!open_output(out, output, in.identity(), reporter)) return 1;
 
   ShowOptions options;
   options.standard_codes = arguments.standard_codes;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "byte_source.h"
 #include "format.h"
+#include "rktab/cp932.h"
 #include "rktab/text_encoding.h"
 #include "table_writer.h"
 
@@ -32,6 +34,7 @@ void add_entry(TsvEntries& out, std::string_view roma, std::string_view first, i
       ++out.no_character;
     else
       ++out.second_form;
+    out.left_out.emplace_back(roma);
     return;
   }
   e.roma = std::move(r.text);
@@ -107,12 +110,45 @@ TableFileEntries tsv_entries(TableReader& reader) {
   return out;
 }
 
+namespace {
+
+std::string split_characters(const TsvEntries& entries) {
+  std::set<std::string> romas;
+  std::set<unsigned char> first_bytes;
+  for (const TsvEntry& e : entries.entries) {
+    std::string roma = utf8_line_to_sjis(e.roma).bytes;
+    if (!roma.empty()) first_bytes.insert(static_cast<unsigned char>(roma[0]));
+    romas.insert(std::move(roma));
+  }
+  std::set<std::string> split;
+  for (const std::string& roma : romas)
+    for (std::size_t pos = 0; pos < roma.size();) {
+      Cp932Char c = cp932_decode_at(roma, pos);
+      std::size_t length = c.length > 0 ? static_cast<std::size_t>(c.length) : 1;
+      if (length == 2) {
+        std::string character = roma.substr(pos, 2);
+        auto second = static_cast<unsigned char>(character[1]);
+        if (romas.count(character) == 0 &&
+            (first_bytes.count(second) != 0 || (entries.attr[second] & (CHAR_ATTR_T | CHAR_ATTR_M | CHAR_ATTR_N))))
+          split.insert(character);
+      }
+      pos += length;
+    }
+  std::string out;
+  for (const std::string& c : split) out += c;
+  return out;
+}
+
+}  // namespace
+
 TableTsv entries_to_tsv(const TsvEntries& entries) {
   TableTsv out;
+  out.split_characters = split_characters(entries);
   out.exported = export_tsv(entries.entries, entries.attr);
   out.tsv = format_tsv(out.exported.rules);
   out.no_character = entries.no_character;
   out.second_form = entries.second_form;
+  out.left_out_inputs = entries.left_out;
   return out;
 }
 

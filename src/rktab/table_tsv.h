@@ -24,6 +24,7 @@ struct TsvEntries {
   // for ≒, whose standard code is 81 e0), which would come back as that.
   long no_character = 0;
   long second_form = 0;
+  std::vector<std::string> left_out;  // their roma strings, Shift-JIS
 };
 
 // A text's table: its entries in the order of the table file it makes.
@@ -46,6 +47,12 @@ struct TableTsv {
   std::string tsv;         // the file's text
   long no_character = 0;   // entries left out before the export (TsvEntries)
   long second_form = 0;
+  std::vector<std::string> left_out_inputs;  // their roma strings, Shift-JIS
+  // The two-byte characters of the entries' roma strings that the table
+  // types a byte at a time, which no rule can: none is an entry by itself,
+  // and its second byte begins an entry or has T, M or N (Shift-JIS, in
+  // byte order).
+  std::string split_characters;
 };
 TableTsv entries_to_tsv(const TsvEntries& entries);
 

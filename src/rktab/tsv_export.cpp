@@ -1,7 +1,6 @@
 // tsv_export.cpp - entries first, attribute rules after them.
 #include "rktab/tsv_export.h"
 
-#include <set>
 
 #include "format.h"
 
@@ -32,6 +31,7 @@ TsvExport export_tsv(const std::vector<TsvEntry>& entries, const CharAttrTable& 
     }
     if (!writable(e.roma) || !writable(e.first)) {
       ++out.unwritable;
+      out.named_inputs.push_back(e.roma);
       continue;
     }
     out.rules.push_back({e.roma, e.first, ""});
@@ -44,18 +44,13 @@ TsvExport export_tsv(const std::vector<TsvEntry>& entries, const CharAttrTable& 
     if ((e.conv_attr & ~CONV_ATTR_H) != 0) ++out.conversion_attributes;
   }
 
-  std::set<std::string> taken(inputs.begin(), inputs.end());
-  std::vector<TsvAttributeRule> written;
-  for (TsvAttributeRule& r : attribute_rules(attr, inputs)) {
-    if (taken.count(r.input) != 0) {
-      ++out.shadowed_rules;
-      continue;
-    }
-    out.rules.push_back({r.input, r.output, r.pending});
-    written.push_back(std::move(r));
-  }
-  out.attribute_rules = static_cast<long>(written.size());
-  CharAttrTable expressed = expressed_attributes(attr, written);
+  TsvAttributeRules attribute = attribute_rules(attr, inputs);
+  for (const TsvAttributeRule& r : attribute.rules) out.rules.push_back({r.input, r.output, r.pending});
+  out.attribute_rules = static_cast<long>(attribute.rules.size());
+  out.shadowed_rules = attribute.shadowed;
+  out.open_point_letters = attribute.open_point_letters;
+  out.unexpressed_characters = attribute.unexpressed;
+  CharAttrTable expressed = expressed_attributes(attr, attribute.rules);
   for (std::size_t c = 0; c < attr.size(); ++c) out.unexpressed_attributes += expressed[c] != attr[c];
   return out;
 }

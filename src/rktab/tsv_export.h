@@ -4,9 +4,10 @@
 // form cannot hold. Strings are UTF-8; the caller converts the table's
 // Shift-JIS first (and keeps back what does not convert).
 //
-// import_tsv reads the rules back as the same entries and attributes, with
-// one exception: an entry that is a single letter giving ん, where longer
-// entries begin with that letter, comes back as the attribute N.
+// The rules type as the table does (typing.h, tsv_typing.h), but for what
+// the counts and names below say. import_tsv reads them back as a table
+// that types the same; its entries and attributes differ where the same
+// behaviour has two forms (the manual says where).
 #pragma once
 
 #include <string>
@@ -38,9 +39,16 @@ struct TsvExport {
   long conversion_attributes = 0;  // written entries whose attribute byte (H
                                    // apart) is lost
   long unwritable = 0;             // entries with a tab, CR or LF in a string
-  long shadowed_rules = 0;         // attribute rules with an entry's input
+  long shadowed_rules = 0;         // attribute rules an entry shadows
+                                   // (tsv_attributes.h), not written
+  std::string open_point_letters;  // letters whose T or M rules their own
+                                   // entry of one byte shadows
   long unexpressed_attributes = 0; // characters whose attribute byte the
                                    // written rules do not give back
+  std::string unexpressed_characters;  // those whose T, M, N or B (before
+                                       // an M) would change typing, ascending
+  std::vector<std::string> named_inputs;  // the unwritable entries' roma
+                                          // strings, in the given order
 };
 
 TsvExport export_tsv(const std::vector<TsvEntry>& entries, const CharAttrTable& attr);

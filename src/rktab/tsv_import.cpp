@@ -1,8 +1,8 @@
 // tsv_import.cpp - from rules to conversion lines and attributes. An
-// attribute is given only where the rules it stands for (attribute_rules)
-// are exactly the rules of the table: a letter whose rules differ from what
-// any attribute would do keeps none, and its rules are left out, so that the
-// table never does more than the rules said.
+// attribute is given only where the table's model types with it as the
+// rules it stands for do (tsv_attributes.h): a letter whose rules differ
+// from what any attribute would do keeps none, and its rules are left out,
+// so that the table never does more than the rules said.
 #include "rktab/tsv_import.h"
 
 #include <algorithm>
@@ -85,17 +85,25 @@ bool left_out(const TsvRule& r, TsvWarning& w, ColumnMode columns) {
   return false;
 }
 
-// "LX" giving ん with X pending, L and X letters.
+// "LX" giving ん with X pending, L a letter and X one character.
 bool is_n_rule(const TsvRule& r) {
-  return r.input.size() == 2 && is_ascii_letter(static_cast<unsigned char>(r.input[0])) &&
-         is_ascii_letter(static_cast<unsigned char>(r.input[1])) && r.field(1) == TSV_N_KANA &&
-         r.pending == r.input.substr(1);
+  if (r.input.size() < 2 || !is_ascii_letter(static_cast<unsigned char>(r.input[0])) || r.field(1) != TSV_N_KANA)
+    return false;
+  Utf8Char x = utf8_decode_at(r.input, 1);
+  return x.length > 0 && r.input.size() == 1 + static_cast<std::size_t>(x.length) && r.pending == r.input.substr(1);
 }
 // "cc" giving っ with c pending, c a letter.
 bool is_t_rule(const TsvRule& r) {
   return r.input.size() == 2 && r.input[0] == r.input[1] &&
          is_ascii_letter(static_cast<unsigned char>(r.input[0])) && r.field(1) == TSV_SOKUON &&
          r.pending == r.input.substr(1);
+}
+
+// The Shift-JIS byte of a character of one byte there, or -1.
+int single_byte(const std::string& utf8) {
+  Utf8Char c = utf8_decode_at(utf8, 0);
+  Cp932Bytes b = cp932_encode(c.code);
+  return b.length == 1 && !single_byte_character(b.bytes[0]).empty() ? b.bytes[0] : -1;
 }
 
 }  // namespace
@@ -147,99 +155,141 @@ TsvImport import_tsv(ByteSource& source, bool& read_failed, ColumnMode columns) 
     else
       live[i] = true;
   }
-  // 2. What the live rules are: conversions, the "n" giving ん that is N,
+  // 2. What the live rules are: conversions, the "L" giving ん that is N,
   // and pending rules that attributes may express.
-  std::set<unsigned char> idiom_letters;
-  std::vector<std::size_t> idiom_rules, t_rules;
-  std::map<unsigned char, std::map<unsigned char, std::size_t>> n_rules;  // L -> X -> rule
+  std::map<unsigned char, std::size_t> idiom_rules;  // L -> its rule "L"
+  std::map<unsigned char, std::size_t> t_rules;      // c -> its rule "cc"
+  std::map<unsigned char, std::map<std::string, std::size_t>> n_rules;  // L -> X -> rule
+  std::map<std::string, std::size_t> conversion_of;  // input -> rule
   std::vector<std::size_t> conversions, other_pending;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (!live[i]) continue;
     const TsvRule& r = *rules[i];
+    auto l = static_cast<unsigned char>(r.input[0]);
     if (r.pending.empty()) {
-      auto l = static_cast<unsigned char>(r.input[0]);
       bool idiom = false;
       if (r.input.size() == 1 && is_ascii_letter(l) && r.field(1) == TSV_N_KANA) {
         auto next = last.upper_bound(r.input);
         idiom = next != last.end() && next->first.size() > 1 && next->first[0] == r.input[0];
       }
       if (idiom) {
-        idiom_letters.insert(l);
-        idiom_rules.push_back(i);
+        idiom_rules[l] = i;
       } else {
         conversions.push_back(i);
+        conversion_of[r.input] = i;
       }
     } else if (is_t_rule(r)) {
-      t_rules.push_back(i);
+      t_rules[l] = i;
     } else if (is_n_rule(r)) {
-      n_rules[static_cast<unsigned char>(r.input[0])][static_cast<unsigned char>(r.input[1])] = i;
+      n_rules[l][r.input.substr(1)] = i;
     } else {
       other_pending.push_back(i);
     }
   }
-  std::vector<std::string> conversion_inputs;
-  for (std::size_t i : conversions) conversion_inputs.push_back(rules[i]->input);
 
-  // 3. The attributes: T as given, N for the "n" rule and for a letter whose
-  // ん rules are exactly N's, M with B for the largest group of the other
-  // letters that share one set of followers (B is one set for every M
-  // letter, so letters with different followers cannot all have M).
+  // A letter that is an entry by itself is typed at once: the table never
+  // sees the key after it, so its pending rules cannot be kept beside it.
+  // The entry is kept (it acts on every such key, they on some pairs), and
+  // each of them is left out, naming it.
+  auto shadowed_by_entry = [&](unsigned char l, std::size_t i) {
+    auto entry = conversion_of.find(std::string(1, static_cast<char>(l)));
+    if (entry == conversion_of.end()) return false;
+    out.winner_warnings[rules[i]->line] = {rules[i]->line, TSV_SKIP_SHADOWED, 0, 0, rules[entry->second]->line, {}};
+    return true;
+  };
+
+  // 3. The attributes: T as given; N for the letter whose rule "L" gives ん
+  // (its ん rules are then what N does, whatever their followers); M with B
+  // for the largest group of the other letters that have one set of
+  // followers, a letter's own doubled follower being T's where it has T (B
+  // is one set for every M letter).
   CharAttrTable& attr = out.char_attr;
-  for (std::size_t i : t_rules) attr[static_cast<unsigned char>(rules[i]->input[0])] |= CHAR_ATTR_T;
-  for (unsigned char l : idiom_letters) attr[l] |= CHAR_ATTR_N;
-
-  // The followers X of the ん rules that attr writes for L.
-  auto written_followers = [&](unsigned char l) {
-    std::set<unsigned char> followers;
-    for (const TsvAttributeRule& a : attribute_rules(attr, conversion_inputs))
-      if (a.letter == l && a.attribute != CHAR_ATTR_T)
-        followers.insert(static_cast<unsigned char>(a.input[1]));
-    return followers;
+  for (const auto& t : t_rules)
+    if (!shadowed_by_entry(t.first, t.second)) {
+      attr[t.first] |= CHAR_ATTR_T;
+      ++out.attribute_rules;
+    }
+  for (const auto& idiom : idiom_rules) {
+    attr[idiom.first] |= CHAR_ATTR_N;
+    ++out.attribute_rules;
+  }
+  // The followers of each other letter's ん rules (bytes of one-byte
+  // characters), and those that may be in B beside them without a rule:
+  // its own doubled follower where it has T, and each X for which "LX" is
+  // an entry, which shadows the rule.
+  struct Followers {
+    std::set<int> given, free;
   };
-  auto given_followers = [&](unsigned char l) {
-    std::set<unsigned char> followers;
-    for (const auto& x : n_rules.at(l)) followers.insert(x.first);
-    return followers;
-  };
-
-  std::map<std::set<unsigned char>, std::vector<unsigned char>> m_groups;
+  std::map<unsigned char, Followers> m_candidates;
   for (const auto& entry : n_rules) {
     unsigned char l = entry.first;
-    if (idiom_letters.count(l) != 0) continue;
-    attr[l] |= CHAR_ATTR_N;
-    if (written_followers(l) == given_followers(l)) continue;
-    attr[l] &= static_cast<unsigned char>(~CHAR_ATTR_N);
-    m_groups[given_followers(l)].push_back(l);
-  }
-  if (!m_groups.empty()) {
-    auto best = m_groups.begin();
-    // The most letters; between equals the fewest followers, which keeps
-    // the usual m before b, m, p ahead of an odd set.
-    for (auto g = m_groups.begin(); g != m_groups.end(); ++g)
-      if (g->second.size() > best->second.size() ||
-          (g->second.size() == best->second.size() && g->first.size() < best->first.size()))
-        best = g;
-    for (unsigned char l : best->second) attr[l] |= CHAR_ATTR_M;
-    for (unsigned char x : best->first) attr[x] |= CHAR_ATTR_B;
-  }
-
-  // 4. What each letter's attribute writes is now exactly its rules (an N
-  // was checked, an M letter's followers are B, and T never shares an input
-  // with a ん rule); only the extra rules beside an "n" giving ん and the
-  // letters outside the M group are left.
-  for (const auto& entry : n_rules) {
-    unsigned char l = entry.first;
-    std::set<unsigned char> written;
-    if (attr[l] & (CHAR_ATTR_N | CHAR_ATTR_M)) written = written_followers(l);
+    if (idiom_rules.count(l) != 0) continue;
+    Followers f;
+    bool single = true;
     for (const auto& x : entry.second) {
-      if (written.count(x.first) != 0) {
-        ++out.attribute_rules;
-      } else {
-        other_pending.push_back(x.second);
-      }
+      int b = single_byte(x.first);
+      single = single && b >= 0;
+      f.given.insert(b);
+    }
+    if (!single) continue;
+    if (attr[l] & CHAR_ATTR_T) f.free.insert(l);
+    for (const auto& c : conversion_of) {
+      const std::string& in = c.first;
+      if (in.size() < 2 || static_cast<unsigned char>(in[0]) != l) continue;
+      int b = single_byte(in.substr(1));
+      if (b >= 0 && in.size() == 1 + single_byte_character(static_cast<unsigned char>(b)).size()) f.free.insert(b);
+    }
+    m_candidates[l] = std::move(f);
+  }
+  auto fits = [&](unsigned char l, const std::set<int>& b_set) {
+    const Followers& f = m_candidates.at(l);
+    for (int x : f.given)
+      if (b_set.count(x) == 0) return false;
+    for (int x : b_set)
+      if (f.given.count(x) == 0 && f.free.count(x) == 0) return false;
+    return true;
+  };
+  // From each letter, the others joined while every one still fits; the
+  // most letters win, between equals the fewest followers (which keeps the
+  // usual m before b, m, p ahead of an odd set), then the first.
+  std::vector<unsigned char> best_letters;
+  std::set<int> best_set;
+  for (const auto& seed : m_candidates) {
+    std::vector<unsigned char> letters{seed.first};
+    std::set<int> b_set = seed.second.given;
+    for (const auto& other : m_candidates) {
+      if (other.first == seed.first) continue;
+      std::set<int> joined = b_set;
+      joined.insert(other.second.given.begin(), other.second.given.end());
+      bool all = fits(other.first, joined);
+      for (unsigned char l : letters) all = all && fits(l, joined);
+      if (!all) continue;
+      letters.push_back(other.first);
+      b_set = std::move(joined);
+    }
+    if (letters.size() > best_letters.size() ||
+        (letters.size() == best_letters.size() && b_set.size() < best_set.size())) {
+      best_letters = letters;
+      best_set = b_set;
     }
   }
-  out.attribute_rules += static_cast<long>(t_rules.size() + idiom_rules.size());
+  std::set<unsigned char> m_letters(best_letters.begin(), best_letters.end());
+  for (unsigned char l : m_letters) attr[l] |= CHAR_ATTR_M;
+  for (int x : best_set) attr[static_cast<unsigned char>(x)] |= CHAR_ATTR_B;
+
+  // 4. The ん rules of an N letter and of an M letter are their
+  // attribute's; the others are left out.
+  for (const auto& entry : n_rules) {
+    unsigned char l = entry.first;
+    bool kept = idiom_rules.count(l) != 0 || m_letters.count(l) != 0;
+    for (const auto& x : entry.second) {
+      if (shadowed_by_entry(l, x.second)) continue;
+      if (kept)
+        ++out.attribute_rules;
+      else
+        other_pending.push_back(x.second);
+    }
+  }
   for (std::size_t i : other_pending)
     out.winner_warnings[rules[i]->line] = {rules[i]->line, TSV_SKIP_PENDING, 0, 0, 0,
                                            std::string(rules[i]->field(2))};

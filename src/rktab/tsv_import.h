@@ -37,6 +37,9 @@ enum TsvSkipReason {
                            // a line past TSV_LINE_KEPT (which comes first
                            // and overrides no other rule)
   TSV_SKIP_PENDING,        // a pending part the attributes do not express
+  TSV_SKIP_SHADOWED,       // a pending rule for a letter that is an entry
+                           // by itself, typed before the key after it
+                           // (other_line: that entry)
   TSV_SKIP_EXTRA_FIELDS,   // a line of five or more fields (no rule at all)
   TSV_SKIP_REASONS         // how many there are
 };
@@ -46,7 +49,7 @@ struct TsvWarning {
   TsvSkipReason reason;
   std::size_t column;  // from 1, as the import's ColumnMode counts; 0 when the whole rule is meant
   char32_t code;       // the character, for CONTROL and NOT_SHIFT_JIS
-  long other_line;     // OVERRIDDEN: the rule that wins
+  long other_line;     // OVERRIDDEN: the rule that wins; SHADOWED: the entry
   std::string pending; // PENDING: the rule's PENDING field as written
 };
 

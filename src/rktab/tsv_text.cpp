@@ -67,6 +67,7 @@ const RktabText& reason_text(TsvSkipReason reason) {
     case TSV_SKIP_NOT_SHIFT_JIS: return RKT_TSV_NOT_SHIFT_JIS;
     case TSV_SKIP_TOO_LONG: return RKT_TSV_TOO_LONG;
     case TSV_SKIP_PENDING: return RKT_TSV_PENDING;
+    case TSV_SKIP_SHADOWED: return RKT_TSV_SHADOWED;
     case TSV_SKIP_EXTRA_FIELDS:
     case TSV_SKIP_REASONS: break;
   }
@@ -78,7 +79,8 @@ Diagnostic warning_of(const TsvWarning& w, const Reporter& r) {
   auto code = static_cast<unsigned long>(w.code);
   std::string message;
   switch (w.reason) {
-    case TSV_SKIP_OVERRIDDEN: message = r.format(text, w.other_line); break;
+    case TSV_SKIP_OVERRIDDEN:
+    case TSV_SKIP_SHADOWED: message = r.format(text, w.other_line); break;
     case TSV_SKIP_CONTROL: message = r.format(text, code); break;
     case TSV_SKIP_NOT_SHIFT_JIS: message = r.format(text, code_name(w.code).c_str(), code); break;
     case TSV_SKIP_PENDING: message = r.format(text, w.pending.c_str()); break;
@@ -126,6 +128,7 @@ TsvText tsv_to_text(ByteSource& source, const char* file, Language language, Dia
   if (result.full_at_line != 0) {
     kept = static_cast<std::size_t>(result.full_at_line - first);
     long line = im.conversions[kept].line;
+    out.full_at_line = line;
     more[line] = {line, 0, SEVERITY_WARNING,
                   words.format(RKT_TSV_TABLE_FULL, static_cast<long>(lines.size() - kept - 1),
                                result.size_wanted),

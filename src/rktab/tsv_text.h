@@ -28,6 +28,8 @@ struct TsvText {
   long attribute_rules = 0;   // rules that the attributes express
   CharAttrTable char_attr{};  // the [Attribute] section
   long left_out = 0;          // rules and lines left out
+  long full_at_line = 0;      // the conversion rule where the table became
+                              // full: it and every later one left out
 };
 
 // The table from source's first byte (read twice: the warnings come in a

@@ -14,6 +14,7 @@
 
 #include "format.h"
 #include "platform.h"
+#include "rktab/command_input.h"
 #include "rktab/command_support.h"
 #include "rktab/commands.h"
 #include "rktab/cp932.h"
@@ -34,53 +35,6 @@
 #include "undump.h"
 
 namespace {
-
-// Whether the input opens as a binary table does; it is read again from its
-// start either way. failed: it could not be read.
-bool opens_as_table(InputFile& in, bool& failed) {
-  char head[TABLE_MAGIC_SIZE];
-  std::size_t got = 0;
-  while (got < sizeof head) {
-    long n = in.read(head + got, sizeof head - got);
-    if (n <= 0) {
-      failed = n < 0;
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  if (!in.rewind()) failed = true;
-  return got == sizeof head && std::memcmp(head, TABLE_MAGIC, TABLE_MAGIC_SIZE) == 0;
-}
-
-// Whether one of the input's lines is a section header of the text form
-// (blanks before it, a byte-order mark and carriage returns aside), as
-// every text rkconv and rktab write holds: a text then, a tab-separated
-// table otherwise. Read again from its start either way.
-bool holds_section_header(InputFile& in, bool& failed) {
-  bool found = false;
-  {
-    LineReader lines(in, false);
-    lines.skip_bom();
-    std::string line;
-    std::string_view piece;
-    bool line_end = false;
-    bool too_long = false;
-    while (!found && lines.next(piece, line_end)) {
-      if (!too_long) line.append(piece);
-      too_long = line.size() > LINE_LIMIT;
-      if (!line_end) continue;
-      std::size_t start = line.find_first_not_of(" \t");
-      std::string s = start == std::string::npos ? std::string() : line.substr(start);
-      s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-      found = !too_long && (s == SECTION_ATTRIBUTE || s == SECTION_CONVERSION);
-      line.clear();
-      too_long = false;
-    }
-    failed = lines.failed();
-  }
-  if (!in.rewind()) failed = true;
-  return found;
-}
 
 // A binary table's entries, each with its first candidate only, as a
 // Table: an entry with an empty roma-ji string is left out (no key reaches
@@ -283,33 +237,26 @@ class Typist {
 // becomes 1 for a text with errors, typed by the table of its other lines.
 bool load_table(const Arguments& arguments, const char* name, Typist& typist, int& status, Reporter& reporter) {
   const std::string shown = display_name(name);
-  InputFile in;
-  if (!open_input(in, name, reporter)) return false;
-  bool failed = false;
-  bool binary = opens_as_table(in, failed);
-  bool text = !failed && !binary && holds_section_header(in, failed);
-  if (failed) {
-    say_read_failed(reporter, name, in);
-    return false;
-  }
-  if (binary) {
+  CommandInput in;
+  if (!open_input(in.file, name, reporter) || !tell_kind(in, name, reporter)) return false;
+  if (in.kind.kind == KIND_TABLE) {
     Table table;
-    if (!read_binary_table(in, shown, table, reporter)) return false;
+    if (!read_binary_table(in.file, shown, table, reporter)) return false;
     typist.use(table);
     return true;
   }
-  if (text) {
+  if (in.kind.kind == KIND_TEXT) {
     CheckOptions options;
-    options.encoding = arguments.encoding;
+    options.encoding = text_encoding(in, arguments.encoding);
     options.columns = arguments.columns;
     options.language = reporter.language();
     TextCheck check;
     {
       DiagnosticPrinter printer(name, reporter, arguments.verbose);
-      check = check_text(in, options, printer);
+      check = check_text(in.text, options, printer);
     }
     if (check.read_failed) {
-      say_read_failed(reporter, name, in);
+      say_read_failed(reporter, name, in.file);
       return false;
     }
     if (check.unreadable || check.memory_failed) {
@@ -323,14 +270,20 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
     typist.use(check.table);
     return true;
   }
+  // A tab-separated table in the encoding detected as a text's is, as
+  // import reads it.
+  bool failed = !read_as_tsv(in, arguments.encoding);
   TsvTyping tsv;
-  TsvReader reader(in);
-  TsvLineKind kind;
-  TsvRule rule;
-  while (reader.next(kind, rule))
-    if (kind == TSV_LINE_RULE) tsv.add(rule);
-  if (reader.failed()) {
-    say_read_failed(reporter, name, in);
+  if (!failed) {
+    TsvReader reader(in.text);
+    TsvLineKind kind;
+    TsvRule rule;
+    while (reader.next(kind, rule))
+      if (kind == TSV_LINE_RULE) tsv.add(rule);
+    failed = reader.failed();
+  }
+  if (failed) {
+    say_read_failed(reporter, name, in.file);
     return false;
   }
   typist.use(std::move(tsv));

@@ -45,6 +45,7 @@ TEST(RktabArguments, WhatRuns) {
       {{"check", "--", "-a.txt", "--builtins"}, COMMAND_CHECK, "-a.txt --builtins", nullptr, false, false, -1},
       {{"check", "a.txt", "-", "b.txt"}, COMMAND_CHECK, "a.txt - b.txt", nullptr, false, false, -1},
       {{"import", "t.tsv", "-o", "t.txt"}, COMMAND_IMPORT, "t.tsv", "t.txt", false, false, -1},
+      {{"import", "--encoding=cp932", "t.tsv"}, COMMAND_IMPORT, "t.tsv", nullptr, false, false, ENCODING_SHIFT_JIS},
       {{"export", "--encoding=shift_jis", "t.txt"}, COMMAND_EXPORT, "t.txt", nullptr, false, false,
        ENCODING_SHIFT_JIS},
       // -o takes the next word, whatever it looks like.
@@ -105,7 +106,7 @@ TEST(RktabArguments, MistakesSayWhatIsWrong) {
       {{"show", "--out=t.txt", "t.bnt"}, &RKT_USAGE_UNKNOWN_OPTION, "--out=t.txt", ""},
       {{"show", "--builtins", "t.bnt"}, &RKT_USAGE_OPTION_NOT_FOR, "show", "--builtins"},
       {{"check", "-ox", "t.txt"}, &RKT_USAGE_OPTION_NOT_FOR, "check", "-o"},
-      {{"import", "--encoding=utf-8", "t.tsv"}, &RKT_USAGE_OPTION_NOT_FOR, "import", "--encoding"},
+      {{"import", "--builtins", "t.tsv"}, &RKT_USAGE_OPTION_NOT_FOR, "import", "--builtins"},
       {{"build", "--keep-going=1", "t.txt"}, &RKT_USAGE_NO_VALUE_TAKEN, "--keep-going", ""},
       {{"show", "--standard-codes=yes", "t.bnt"}, &RKT_USAGE_NO_VALUE_TAKEN, "--standard-codes", ""},
       {{"export", "--standard-codes", "t.bnt"}, &RKT_USAGE_OPTION_NOT_FOR, "export", "--standard-codes"},

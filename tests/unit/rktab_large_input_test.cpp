@@ -168,7 +168,12 @@ TEST_F(RktabLargeInput, ASparseFileOf2GB) {
     EXPECT_EQ(0u, shown[k].err.find(too_long)) << shown[k].err;
     EXPECT_EQ("", shown[k].written);
   }
-  EXPECT_EQ(0, shown[3].status) << shown[3].err;
+  // No line holds a tab: not a tab-separated table, told after one reading.
+  EXPECT_EQ(1, shown[3].status);
+  EXPECT_EQ("rktab: NAME is a text table (no line holds 2 to 4 tab-separated fields), which build, check, export "
+            "and type read\n",
+            shown[3].err);
+  EXPECT_EQ("", shown[3].written);
 }
 
 // Lines as long as they come: a line of a million characters Shift-JIS

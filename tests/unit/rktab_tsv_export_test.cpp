@@ -28,14 +28,19 @@ TEST(ExportTsv, EntriesThenAttributeRules) {
       {"*", "", 0, 0, false},
   };
   TsvExport ex = export_tsv(entries, attrs({{'k', T}, {'n', N}, {'m', M}, {'b', B}, {'p', B}}));
-  // N on n: every lower-case consonant but n (nn) and y (nya) follows.
-  std::string n_rules;
-  for (char x : std::string("bcdfghjklmpqrstvwxz")) n_rules += std::string("n") + x + "\tん\t" + x + "\n";
+  // N on n: n alone, and before every printable ASCII character but a (na),
+  // n (nn) and y (nya), "{" written as {{}.
+  std::string n_rules = "n\tん\n";
+  for (char x = '!'; x <= '~'; ++x) {
+    if (x == 'a' || x == 'n' || x == 'y') continue;
+    std::string shown = x == '{' ? "{{}" : std::string(1, x);
+    n_rules += "n" + shown + "\tん\t" + shown + "\n";
+  }
   EXPECT_EQ("ka\tか\nna\tな\nnn\tん\nnya\tにゃ\na\tあ\n*\t\n"
             "kk\tっ\tk\nmb\tん\tb\nmp\tん\tp\n" + n_rules,
             format_tsv(ex.rules));
   EXPECT_EQ(6, ex.entries_written);
-  EXPECT_EQ(22, ex.attribute_rules);
+  EXPECT_EQ(3 + 1 + 91, ex.attribute_rules);
   EXPECT_EQ(1, ex.hidden);
   EXPECT_EQ(1, ex.further_candidates);
   EXPECT_EQ(1, ex.entries_with_further);
@@ -53,17 +58,26 @@ TEST(ExportTsv, WhatTheFormCannotHold) {
     std::vector<TsvEntry> entries;
     CharAttrTable attr;
     long attribute_rules, shadowed, unexpressed, unwritable, conversion_attributes;
+    const char* named;        // characters whose attributes change typing, no rule giving them
+    const char* open_point;   // letters whose own entry shadows T or M
   } cases[] = {
-      {"T on a symbol", {}, attrs({{';', T}}), 0, 0, 1, 0, 0},
-      {"a bit without a letter", {}, attrs({{'a', 0x10}}), 0, 0, 1, 0, 0},
-      {"B without M", {}, attrs({{'b', B}}), 0, 0, 1, 0, 0},
-      {"M without B", {}, attrs({{'m', M}}), 0, 0, 1, 0, 0},
-      {"T beats M on the same pair", {}, attrs({{'m', T | M | B}}), 1, 0, 1, 0, 0},
-      {"N that every follower blocks", every_n_pair, attrs({{'n', N}}), 0, 0, 1, 0, 0},
-      {"an entry has the T rule's input", {{"kk", "っか"}}, attrs({{'k', T}}), 0, 1, 1, 0, 0},
-      {"tab in a roma string", {{"a\tb", "x"}, {"c", "y\tz"}, {"d", "w"}}, attrs({}), 0, 0, 0, 2, 0},
+      {"T on a symbol", {}, attrs({{';', T}}), 0, 0, 1, 0, 0, ";", ""},
+      {"a symbol that is an entry by itself", {{";", "x"}}, attrs({{';', T}}), 0, 0, 1, 0, 0, "", ""},
+      {"a bit without a letter", {}, attrs({{'a', 0x10}}), 0, 0, 1, 0, 0, "", ""},
+      {"B without M", {}, attrs({{'b', B}}), 0, 0, 1, 0, 0, "", ""},
+      {"M without B", {}, attrs({{'m', M}}), 0, 0, 1, 0, 0, "", ""},
+      {"B on a lead byte", {}, attrs({{'m', M}, {'\x82', B}}), 0, 0, 2, 0, 0, "\x82", ""},
+      {"T beats M on the same pair", {}, attrs({{'m', T | M | B}}), 1, 0, 1, 0, 0, "", ""},
+      // Entries begin with n before the 21 consonants: n alone and the other 73.
+      {"N beside entries of n", every_n_pair, attrs({{'n', N}}), 1 + 73, 0, 0, 0, 0, "", ""},
+      {"an entry has the T rule's input", {{"kk", "っか"}}, attrs({{'k', T}}), 0, 1, 1, 0, 0, "", ""},
+      // An entry of the letter alone shadows each rule of the letter: T's,
+      // M's before b, and N's (n alone, and before the 92 others).
+      {"the letter is an entry", {{"n", "ぬ"}}, attrs({{'n', T | M | N}, {'b', B}}), 0, 1 + 1 + 1 + 92, 2, 0, 0,
+       "", "n"},
+      {"tab in a roma string", {{"a\tb", "x"}, {"c", "y\tz"}, {"d", "w"}}, attrs({}), 0, 0, 0, 2, 0, "", ""},
       {"attribute letters", {{"a", "x", 0, 0x01}, {"b", "y", 0, 0x30}, {"c", "z", 0, 0}}, attrs({}), 0, 0, 0,
-       0, 2},
+       0, 2, "", ""},
   };
   for (const auto& c : cases) {
     TsvExport ex = export_tsv(c.entries, c.attr);
@@ -72,6 +86,8 @@ TEST(ExportTsv, WhatTheFormCannotHold) {
     EXPECT_EQ(c.unexpressed, ex.unexpressed_attributes) << c.name;
     EXPECT_EQ(c.unwritable, ex.unwritable) << c.name;
     EXPECT_EQ(c.conversion_attributes, ex.conversion_attributes) << c.name;
+    EXPECT_EQ(c.named, ex.unexpressed_characters) << c.name;
+    EXPECT_EQ(c.open_point, ex.open_point_letters) << c.name;
   }
 }
 

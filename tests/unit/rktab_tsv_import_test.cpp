@@ -158,11 +158,18 @@ TEST(ImportTsv, AttributesFromRules) {
       {"n alone is a conversion", "n\tん\n", "", "", "", "", "n", 0, {}},
       {"n before a pending rule only", "q\tん\nqq\tっ\tq\n", "q", "q", "", "", "", 2, {}},
       {"n giving n stays", "n\tn\nna\tな\n", "", "", "", "", "n na", 0, {}},
-      // With "n" giving ん, an explicit rule for a consonant is what N does
-      // anyway; one for a follower that starts a conversion is not.
+      // With "n" giving ん, an explicit ん rule for any follower is what N
+      // does anyway: "ny" before u types as N's n, nya still waits for its a.
       {"N and explicit rules", "n\tん\nna\tな\nnk\tん\tk\nnya\tにゃ\nny\tん\ty\n", "", "n", "", "",
-       "na nya", 2, {{5, TSV_SKIP_PENDING}}},
-      {"N from all its rules", N_CONVERSIONS + n_rules_except(""), "", "n", "", "", "na nn nya", 19, {}},
+       "na nya", 3, {}},
+      // Without a rule for n alone, a final n stays n, as it does with M:
+      // M with B on the followers, not N.
+      {"ん before consonants only", N_CONVERSIONS + n_rules_except(""), "", "", "n", "bcdfghjklmpqrstvwxz",
+       "na nn nya", 19, {}},
+      // A letter that is an entry by itself is typed before the next key is
+      // seen: its doubling cannot be kept beside it.
+      {"entry and doubling of one letter", "q\tおん\nqq\tっ\tq\n", "", "", "", "", "q", 0,
+       {{2, TSV_SKIP_SHADOWED}}},
       {"m before b, m, p", "mb\tん\tb\nmm\tん\tm\nmp\tん\tp\nma\tま\n", "", "", "m", "bmp", "ma", 3, {}},
       {"m doubling too", "mm\tっ\tm\nmb\tん\tb\nmp\tん\tp\n", "m", "", "m", "bp", "", 3, {}},
       {"both cases", "mb\tん\tb\nmm\tん\tm\nmp\tん\tp\nMb\tん\tb\nMm\tん\tm\nMp\tん\tp\n", "", "", "Mm",
