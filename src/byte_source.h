@@ -20,11 +20,14 @@ class ByteSource {
 };
 
 // Bytes that are in memory already (a test, a fuzz target, the browser);
-// they must outlive the source.
+// they must outlive the source. step: at most that many bytes a read, so
+// that a test can cut the bytes at every place a file's reads might.
 class MemorySource final : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  explicit MemorySource(std::string_view bytes, std::size_t step = static_cast<std::size_t>(-1))
+      : bytes_(bytes), step_(step) {}
   long read(char* buffer, std::size_t size) override {
+    if (size > step_) size = step_;
     std::size_t n = bytes_.size() - pos_ < size ? bytes_.size() - pos_ : size;
     if (n > 0) std::memcpy(buffer, bytes_.data() + pos_, n);
     pos_ += n;
@@ -37,5 +40,6 @@ class MemorySource final : public ByteSource {
 
  private:
   std::string_view bytes_;
+  std::size_t step_;
   std::size_t pos_ = 0;
 };

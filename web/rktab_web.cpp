@@ -159,22 +159,6 @@ std::string said(Language language, const RktabText& text, Args... args) {
   return s;
 }
 
-// Shift-JIS as rktab type prints it: each character in UTF-8, U+FFFD for
-// bytes that are no character.
-std::string typed_text(std::string_view sjis) {
-  std::string out;
-  for (std::size_t pos = 0; pos < sjis.size();) {
-    Cp932Char c = cp932_decode_at(sjis, pos);
-    if (c.length == 0) {
-      utf8_append(out, 0xFFFD);
-      ++pos;
-      continue;
-    }
-    utf8_append(out, c.code);
-    pos += static_cast<std::size_t>(c.length);
-  }
-  return out;
-}
 
 // What rkw_type types with.
 std::optional<TableTyping> table_typing;
@@ -473,7 +457,7 @@ RKW_EXPORT void rkw_type(const char* word, size_t size, int language) {
                      .done();
       return;
     }
-    data_out = typed_text(table_typing->type(sjis.bytes).kana);
+    data_out = utf8_of_cp932(table_typing->type(sjis.bytes).kana);
   }
   info_out = Json().boolean("ok", true).done();
 }

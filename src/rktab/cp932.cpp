@@ -1,6 +1,8 @@
 // cp932.cpp - lookups in the tables gen_cp932.cmake writes from iconv.
 #include "rktab/cp932.h"
 
+#include "rktab/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -43,6 +45,21 @@ Cp932Bytes cp932_encode(char32_t code) {
   std::uint32_t seq = *hit & 0xFFFF;
   if (seq <= 0xFF) return {{static_cast<unsigned char>(seq), 0}, 1};
   return {{static_cast<unsigned char>(seq >> 8), static_cast<unsigned char>(seq & 0xFF)}, 2};
+}
+
+std::string utf8_of_cp932(std::string_view sjis) {
+  std::string out;
+  for (std::size_t pos = 0; pos < sjis.size();) {
+    Cp932Char c = cp932_decode_at(sjis, pos);
+    if (c.length == 0) {
+      utf8_append(out, 0xFFFD);
+      ++pos;
+      continue;
+    }
+    utf8_append(out, c.code);
+    pos += static_cast<std::size_t>(c.length);
+  }
+  return out;
 }
 
 bool cp932_append(std::string& out, char32_t code) {

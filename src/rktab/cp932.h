@@ -32,6 +32,10 @@ struct Cp932Bytes {
 };
 Cp932Bytes cp932_encode(char32_t code);
 
+// Shift-JIS as the text of a line of output: each character in UTF-8,
+// U+FFFD for bytes that are no character (a lead byte whose second byte went
+// elsewhere, or a hand-made table's).
+std::string utf8_of_cp932(std::string_view sjis);
 // Appends the bytes of code to out; false (and nothing appended) when it is
 // not in the code page.
 bool cp932_append(std::string& out, char32_t code);

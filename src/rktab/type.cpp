@@ -108,23 +108,6 @@ class WordSource final : public ByteSource {
   std::function<bool()> flush_;
 };
 
-// Shift-JIS as the text of a line of output: each character in UTF-8,
-// U+FFFD for bytes that are no character (a lead byte whose second byte
-// went elsewhere, or a hand-made table's).
-std::string sjis_output(std::string_view sjis) {
-  std::string out;
-  for (std::size_t pos = 0; pos < sjis.size();) {
-    Cp932Char c = cp932_decode_at(sjis, pos);
-    if (c.length == 0) {
-      utf8_append(out, 0xFFFD);
-      ++pos;
-      continue;
-    }
-    utf8_append(out, c.code);
-    pos += static_cast<std::size_t>(c.length);
-  }
-  return out;
-}
 
 class Typist {
  public:
@@ -162,7 +145,7 @@ class Typist {
       return false;
     }
     TableTyped typed = table_->type(keys.bytes, steps_);
-    out_ += sjis_output(typed.kana) + "\n";
+    out_ += utf8_of_cp932(typed.kana) + "\n";
     for (const TableStep& s : typed.steps) table_step(s);
     return true;
   }

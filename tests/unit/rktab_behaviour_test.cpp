@@ -39,21 +39,6 @@ namespace {
 // How many strings of each kind a table gets at most.
 constexpr std::size_t PAIRS = 12000, PREFIXED = 12000, RANDOM = 3000;
 
-// Shift-JIS as output text: U+FFFD for bytes that are no character.
-std::string sjis_output(std::string_view sjis) {
-  std::string out;
-  for (std::size_t pos = 0; pos < sjis.size();) {
-    Cp932Char c = cp932_decode_at(sjis, pos);
-    if (c.length == 0) {
-      utf8_append(out, 0xFFFD);
-      ++pos;
-      continue;
-    }
-    utf8_append(out, c.code);
-    pos += static_cast<std::size_t>(c.length);
-  }
-  return out;
-}
 
 // The characters of a Shift-JIS string (a byte that is none alone).
 std::vector<std::string> characters(const std::string& sjis) {
@@ -220,7 +205,7 @@ void compare(const TableTyping& table, const TsvTyping& rules, const std::vector
     if (!utf8.faults.empty()) continue;  // no characters to type on the other side
     TableTyped t = table.type(keys, true);
     TsvTyped r = rules.type(utf8.text, true);
-    std::string from_table = sjis_output(t.kana);
+    std::string from_table = utf8_of_cp932(t.kana);
     bool agree = from_table == r.text;
     tally.count(agree, !agree && named(keys, t, r), utf8.text + " -> " + from_table + " by the table, " + r.text +
                                                   " by the rules");
@@ -296,8 +281,8 @@ Tally check_round_trip(const Table& table, unsigned seed) {
     bool agree = a.kana == b.kana;
     bool named = !agree && (names.typed_named(keys) || std::any_of(a.steps.begin(), a.steps.end(),
                                        [&](const TableStep& s) { return names.table_step_named(s); }));
-    tally.count(agree, named, sjis_output(keys) + " -> " + sjis_output(a.kana) + " by the table, " +
-                                  sjis_output(b.kana) + " after export and import");
+    tally.count(agree, named, utf8_of_cp932(keys) + " -> " + utf8_of_cp932(a.kana) + " by the table, " +
+                                  utf8_of_cp932(b.kana) + " after export and import");
   }
   return tally;
 }

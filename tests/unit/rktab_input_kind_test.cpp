@@ -13,27 +13,6 @@
 
 namespace {
 
-// At most step bytes at each read.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  long read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, step_, bytes_.size() - pos_});
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-  bool rewind() override {
-    pos_ = 0;
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  std::size_t pos_ = 0;
-};
-
 // Everything a source gives, from its start.
 std::string drain(ByteSource& source) {
   std::string out;
@@ -83,7 +62,7 @@ TEST(InputKind, ByContentInAnyBlocks) {
   for (const KindCase& c : kind_cases()) {
     for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(step));
-      TrickleSource raw(c.bytes, step), text(c.bytes, step);
+      MemorySource raw(c.bytes, step), text(c.bytes, step);
       KindFound k = file_kind(raw, text);
       EXPECT_FALSE(k.failed);
       EXPECT_EQ(c.kind, k.kind);
@@ -145,7 +124,7 @@ TEST(TextSource, DecodesUtf16WithItsMarkInAnyBlocks) {
       for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
         SCOPED_TRACE(std::string(c.what) + (little ? ", LE" : ", BE") + ", blocks of " + std::to_string(step));
         const std::string bytes = utf16(c.units, little);
-        TrickleSource raw(bytes, step);
+        MemorySource raw(bytes, step);
         TextSource text(raw);
         EXPECT_EQ(little ? TEXT_FORM_UTF16LE : TEXT_FORM_UTF16BE, text.form());
         EXPECT_EQ("\xEF\xBB\xBF" + c.utf8, drain(text));
@@ -163,7 +142,7 @@ TEST(TextSource, PassesOtherBytesAsTheyAre) {
   for (std::string bytes : {std::string(""), std::string("\xFF"), std::string("\xFE"), std::string("\xFF\xFF\xFE"),
                             std::string("\xEF\xBB\xBFka"), std::string("\x82\xa9\n")}) {
     for (std::size_t step : {std::size_t{1}, std::size_t{1} << 20}) {
-      TrickleSource raw(bytes, step);
+      MemorySource raw(bytes, step);
       TextSource text(raw);
       EXPECT_EQ(TEXT_FORM_BYTES, text.form());
       EXPECT_EQ(bytes, drain(text));
@@ -178,7 +157,7 @@ TEST(TextSource, DecodesShiftJisWhenAskedInAnyBlocks) {
   const std::string utf8 = "ka\tかｶソ\\≒\n\xEF\xBF\xBD!\xEF\xBF\xBD";
   for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{1} << 20}) {
     SCOPED_TRACE(step);
-    TrickleSource raw(sjis, step);
+    MemorySource raw(sjis, step);
     TextSource text(raw);
     EXPECT_EQ(sjis, drain(text));
     ASSERT_TRUE(text.decode_shift_jis());

@@ -22,27 +22,6 @@
 
 namespace {
 
-// At most step bytes at each read.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  long read(char* buffer, std::size_t size) override {
-    std::size_t n = std::min({size, step_, bytes_.size() - pos_});
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-  bool rewind() override {
-    pos_ = 0;
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  std::size_t pos_ = 0;
-};
-
 class KeptDiagnostics final : public DiagnosticSink {
  public:
   void diagnostic(const Diagnostic& d) override {
@@ -80,13 +59,13 @@ TEST(RktabPieces, ACheckIsTheSameWhateverTheBlocks) {
     for (bool builtins : {false, true}) {
       CheckOptions options;
       options.builtins = builtins;
-      TrickleSource whole(text, text.size() + 1);
+      MemorySource whole(text, text.size() + 1);
       KeptDiagnostics expected;
       TextCheck want = check_text(whole, options, expected);
       for (std::size_t step : {1, 2, 3, 5, 4095, 4096}) {
         SCOPED_TRACE("text " + std::to_string(&text - TEXTS.data()) + ", " + std::to_string(step) +
                      " bytes a read");
-        TrickleSource trickle(text, step);
+        MemorySource trickle(text, step);
         KeptDiagnostics got;
         TextCheck have = check_text(trickle, options, got);
         EXPECT_EQ(expected.lines, got.lines);
@@ -122,12 +101,12 @@ TEST(RktabPieces, AnImportIsTheSameWhateverTheBlocks) {
       "n\tん\nnn\tん\nn'\tん\nxn\tん\n",
   };
   for (const std::string& text : tables) {
-    TrickleSource whole(text, text.size() + 1);
+    MemorySource whole(text, text.size() + 1);
     const std::vector<std::string> want = import_of(whole);
     for (std::size_t step : {1, 2, 3, 7, 65536}) {
       SCOPED_TRACE("table " + std::to_string(&text - tables.data()) + ", " + std::to_string(step) +
                    " bytes a read");
-      TrickleSource trickle(text, step);
+      MemorySource trickle(text, step);
       EXPECT_EQ(want, import_of(trickle));
     }
   }
