@@ -161,8 +161,11 @@ void check_tsv(std::string_view text) {
   for (const TsvConversion& c : im.conversions) entries.push_back({c.input, c.output});
   TsvExport ex = export_tsv(entries, im.char_attr);
   FUZZ_CHECK(ex.entries_written == static_cast<long>(entries.size()));
-  FUZZ_CHECK(ex.shadowed_rules == 0);
-  if (ex.unexpressed_attributes != 0) return;  // an N that every follower blocks
+  // An attribute an entry shadows (a letter's own entry of one byte beside
+  // its T or M) or one no rule can give changes typing in no way the rules
+  // can say: the round trip is then one of behaviour, which the behaviour
+  // test checks by typing; the bytes come back only without either.
+  if (ex.shadowed_rules != 0 || ex.unexpressed_attributes != 0) return;
   TsvImport again = import_tsv(format_tsv(ex.rules));
   FUZZ_CHECK(again.warnings.empty());
   FUZZ_CHECK(again.char_attr == im.char_attr);
