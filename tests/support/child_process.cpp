@@ -105,6 +105,12 @@ void default_signals() {
 
 }  // namespace
 
+namespace {
+
+constexpr int EXIT_GRACE_MS = 250;
+
+}  // namespace
+
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
                       const ChildSetup& setup) {
   // Everything the child needs is built before the fork.
@@ -169,9 +175,11 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
       usleep(1000);
       continue;
     }
-    int ready = poll(p, n, exited ? 0 : 50);
-    // The child is gone but a pipe stays open: a grandchild holds it. Its
-    // output is not the child's.
+    // Once the child is gone, what it wrote may still be on its way: a
+    // wrapper such as wine can end a moment before the process that writes.
+    // A pipe still open and silent after that grace is a grandchild's (a
+    // server it started), whose output is not the child's.
+    int ready = poll(p, n, exited ? EXIT_GRACE_MS : 50);
     if (ready == 0 && exited) break;
     for (nfds_t k = 0; k < n && ready > 0; ++k) {
       if (p[k].revents == 0) continue;
