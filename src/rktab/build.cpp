@@ -26,27 +26,6 @@ std::string default_table_name(const std::string& text) {
   return text.substr(0, dot) + ".bnt";
 }
 
-// Reads the text and prints its diagnostics; false when it could not be
-// read at all (said then).
-bool check_file(const Arguments& arguments, const char* name, CommandInput& input, TextCheck& check,
-                Reporter& reporter) {
-  CheckOptions options;
-  options.builtins = arguments.builtins;
-  options.encoding = text_encoding(input, arguments.encoding);
-  options.columns = arguments.columns;
-  options.language = reporter.language();
-  options.note_standard_attributes = arguments.command == COMMAND_CHECK;
-  {
-    DiagnosticPrinter printer(name, reporter, arguments.verbose);
-    check = check_text(input.text, options, printer);
-  }
-  if (check.read_failed) {
-    say_read_failed(reporter, name, input.file);
-    return false;
-  }
-  return true;
-}
-
 // "2 errors, 1 warning", a figure of 0 left out.
 std::string count_of_findings(long errors, long warnings, const Reporter& reporter) {
   std::string e = reporter.format(errors == 1 ? RKT_COUNT_ERROR : RKT_COUNT_ERRORS, errors);
@@ -95,7 +74,7 @@ int build_command(const Arguments& arguments, Reporter& reporter) {
   }
   TextCheck check;
   if (input.kind.kind == KIND_TSV ? !import_file(arguments, name, input, check, reporter)
-                                  : !check_file(arguments, name, input, check, reporter))
+                                  : !check_input(arguments, name, input, check, reporter))
     return 1;
   if (check.unreadable || check.memory_failed) {
     reporter.say(RKT_BUILD_NO_TABLE, shown_output.c_str());
@@ -134,7 +113,7 @@ int check_command(const Arguments& arguments, Reporter& reporter) {
       status = 1;
       continue;
     }
-    if (!check_file(arguments, name, input, check, reporter) || check.errors > 0) status = 1;
+    if (!check_input(arguments, name, input, check, reporter) || check.errors > 0) status = 1;
     errors += check.errors;
     warnings += check.warnings;
   }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "rktab/command_support.h"
+#include "rktab/text_check.h"
+#include "rktab/arguments.h"
 #include "rktab/display.h"
 
 bool tell_kind(CommandInput& in, const char* name, Reporter& reporter) {
@@ -61,4 +63,23 @@ bool import_input(CommandInput& in, const char* name, std::optional<TextEncoding
   else
     reporter.say(RKT_IMPORT_NOTHING, shown.c_str(), imported.rules_read);
   return false;
+}
+
+bool check_input(const Arguments& arguments, const char* name, CommandInput& input, TextCheck& check,
+                 Reporter& reporter) {
+  CheckOptions options;
+  options.builtins = arguments.builtins;
+  options.encoding = text_encoding(input, arguments.encoding);
+  options.columns = arguments.columns;
+  options.language = reporter.language();
+  options.note_standard_attributes = arguments.command == COMMAND_CHECK;
+  {
+    DiagnosticPrinter printer(name, reporter, arguments.verbose);
+    check = check_text(input.text, options, printer);
+  }
+  if (check.read_failed) {
+    say_read_failed(reporter, name, input.file);
+    return false;
+  }
+  return true;
 }

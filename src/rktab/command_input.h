@@ -6,10 +6,12 @@
 
 #include <optional>
 
+#include "rktab/arguments.h"
 #include "rktab/input_file.h"
 #include "rktab/input_kind.h"
 #include "rktab/reporter.h"
 #include "rktab/text_encoding.h"
+#include "rktab/text_check.h"
 #include "rktab/text_source.h"
 #include "rktab/tsv_text.h"
 
@@ -42,3 +44,10 @@ bool read_as_tsv(CommandInput& in, std::optional<TextEncoding> forced);
 // counted; verbose: every warning, none summed up.
 bool import_input(CommandInput& in, const char* name, std::optional<TextEncoding> forced, Reporter& reporter,
                   TsvText& imported, ColumnMode columns = COLUMNS_DISPLAY, bool verbose = false);
+
+// Reads the input as a text by the command line's options (--builtins,
+// --encoding, --columns, --verbose; check notes the standard attributes) and
+// prints its diagnostics as they come; false when it could not be read
+// (said then).
+bool check_input(const Arguments& arguments, const char* name, CommandInput& input, TextCheck& check,
+                 Reporter& reporter);

@@ -38,19 +38,8 @@ bool table_entries(int fd, const std::string& shown, TsvEntries& out, Reporter& 
 // The text read as build reads it; false after its errors.
 bool text_entries(const Arguments& arguments, const char* name, CommandInput& in, TsvEntries& out,
                   Reporter& reporter) {
-  CheckOptions options;
-  options.encoding = text_encoding(in, arguments.encoding);
-  options.columns = arguments.columns;
-  options.language = reporter.language();
   TextCheck check;
-  {
-    DiagnosticPrinter printer(name, reporter, arguments.verbose);
-    check = check_text(in.text, options, printer);
-  }
-  if (check.read_failed) {
-    say_read_failed(reporter, name, in.file);
-    return false;
-  }
+  if (!check_input(arguments, name, in, check, reporter)) return false;
   if (check.errors > 0) {
     reporter.say(RKT_EXPORT_NOT_WRITTEN, display_name(name).c_str());
     return false;

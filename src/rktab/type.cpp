@@ -229,19 +229,8 @@ bool load_table(const Arguments& arguments, const char* name, Typist& typist, in
     return true;
   }
   if (in.kind.kind == KIND_TEXT) {
-    CheckOptions options;
-    options.encoding = text_encoding(in, arguments.encoding);
-    options.columns = arguments.columns;
-    options.language = reporter.language();
     TextCheck check;
-    {
-      DiagnosticPrinter printer(name, reporter, arguments.verbose);
-      check = check_text(in.text, options, printer);
-    }
-    if (check.read_failed) {
-      say_read_failed(reporter, name, in.file);
-      return false;
-    }
+    if (!check_input(arguments, name, in, check, reporter)) return false;
     if (check.unreadable || check.memory_failed) {
       reporter.say(RKT_TYPE_NO_TABLE, shown.c_str());
       return false;
